@@ -1,0 +1,35 @@
+// The one place that asks the processor what it can do.
+#include "crypt/cpu_features.hpp"
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
+namespace {
+
+CpuFeatures Detect() {
+  CpuFeatures f;
+#if defined(__i386__) || defined(__x86_64__)
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  // __get_cpuid checks that CPUID exists (an early i486 lacks it) and that the
+  // leaf is supported.
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return f;
+  const bool sse2 = (edx & (1u << 26)) != 0;
+  if (!sse2) return f;
+  f.pclmul = (ecx & (1u << 1)) != 0;
+  f.ssse3 = (ecx & (1u << 9)) != 0;
+  f.sse41 = (ecx & (1u << 19)) != 0;
+  f.aes = (ecx & (1u << 25)) != 0;
+  if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) f.sha = (ebx & (1u << 29)) != 0;
+  // The SHA path also needs SSSE3 (byte shuffles) and SSE4.1.
+  if (!f.ssse3 || !f.sse41) f.sha = false;
+#endif
+  return f;
+}
+
+}  // namespace
+
+const CpuFeatures& GetCpuFeatures() {
+  static const CpuFeatures features = Detect();
+  return features;
+}
