@@ -38,6 +38,13 @@ extern int ErrorLineCount;
 // Text of string id (at most 255 characters), translated; stays valid until
 // eight further calls. An id without an entry gives "".
 const char* LoadMessage(int id);
+// The translation applied to every loaded text in place (buffer of size bytes).
+// None until the translator installs itself: the texts stay as loaded.
+using MessageTranslateHook = void (*)(char* text, int size);
+void SetMessageTranslateHook(MessageTranslateHook hook);
+// The untranslated text of string id from the module (platform part of
+// LoadMessage); writes "" when the id has no entry.
+void LoadStringText(int id, char* buffer, int size);
 
 // Periodic cancel check between blocks: after the first 100 ms every call
 // pumps one message; stops the run with UserBreak once RunState is not Running.

@@ -1,0 +1,84 @@
+# Generates the message ids, the native message table and the .rc string table
+# from strings.txt. Run as: cmake -DSOURCE=strings.txt -DOUT_DIR=<dir> -P gen_strings.cmake
+# Outputs: <dir>/generated/message_ids.hpp, <dir>/message_table.cpp, <dir>/strings.rc.
+if(NOT SOURCE OR NOT OUT_DIR)
+  message(FATAL_ERROR "gen_strings.cmake: SOURCE and OUT_DIR are required")
+endif()
+
+file(STRINGS ${SOURCE} lines ENCODING UTF-8)
+set(enum_body "")
+set(table_body "")
+set(rc_body "")
+set(last_id 0)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^#" OR line MATCHES "^[ \t]*$")
+    continue()
+  endif()
+  if(NOT line MATCHES "^([0-9]+)\t+([A-Za-z_][A-Za-z0-9_]*)\t+\"(.*)\"$")
+    message(FATAL_ERROR "gen_strings.cmake: bad line in ${SOURCE}: ${line}")
+  endif()
+  set(id ${CMAKE_MATCH_1})
+  set(name ${CMAKE_MATCH_2})
+  set(text "${CMAKE_MATCH_3}")
+  if(NOT id GREATER last_id)
+    message(FATAL_ERROR "gen_strings.cmake: ids must ascend (${id} after ${last_id})")
+  endif()
+  set(last_id ${id})
+  # The text is written with C escapes (\" \n \\). The resource compiler writes
+  # a double quote as "" and understands \n and \\.
+  string(REPLACE "\\\"" "\"\"" rc_text "${text}")
+  string(APPEND enum_body "  ${name} = ${id},\n")
+  string(APPEND table_body "    {${id}, \"${text}\"},\n")
+  string(APPEND rc_body "  ${id}, \"${rc_text}\"\n")
+endforeach()
+
+set(header "// Generated from resources/strings.txt by resources/gen_strings.cmake. Do not edit.
+#pragma once
+
+enum MessageId : int {
+${enum_body}};
+
+// The text of a string-table entry; nullptr when the id has no entry.
+const char* MessageTableText(int id);
+")
+
+set(table "// Generated from resources/strings.txt by resources/gen_strings.cmake. Do not edit.
+#include \"generated/message_ids.hpp\"
+
+namespace {
+struct MessageEntry {
+  int Id;
+  const char* Text;
+};
+const MessageEntry kMessages[] = {
+${table_body}};
+}  // namespace
+
+const char* MessageTableText(int id) {
+  for (const MessageEntry& entry : kMessages) {
+    if (entry.Id == id) return entry.Text;
+  }
+  return nullptr;
+}
+")
+
+set(rc "// Generated from resources/strings.txt by resources/gen_strings.cmake. Do not edit.
+STRINGTABLE
+BEGIN
+${rc_body}END
+")
+
+# Only files whose content changed are rewritten, so nothing rebuilds needlessly.
+function(write_if_changed path content)
+  if(EXISTS ${path})
+    file(READ ${path} old)
+    if(old STREQUAL content)
+      return()
+    endif()
+  endif()
+  file(WRITE ${path} "${content}")
+endfunction()
+
+write_if_changed(${OUT_DIR}/generated/message_ids.hpp "${header}")
+write_if_changed(${OUT_DIR}/message_table.cpp "${table}")
+write_if_changed(${OUT_DIR}/strings.rc "${rc}")
