@@ -1,0 +1,143 @@
+// DataPipe: bounded reads from the archive, counted and checksummed writes.
+#include "archive/data_pipe.hpp"
+
+#include "archive/archive_reader.hpp"
+#include "archive/extract_callbacks.hpp"
+#include "archive/format.hpp"
+#include "crypt/crc32.hpp"
+#include "platform/error_reporter.hpp"
+#include "platform/file_handle.hpp"
+#include "platform/heap.hpp"
+#include "platform/strings.hpp"
+
+namespace {
+
+constexpr int kStoredChunk = 65536;
+constexpr int kMsgVolumeAbsent = 119;
+
+}  // namespace
+
+DataPipe::DataPipe() { Reset(); }
+
+void DataPipe::Reset() {
+  Archive = nullptr;
+  PackedLeft = 0;
+  ContinuesInNextVolume = false;
+  CommandLetter = 0;
+  NextVolumeFailed = false;
+  CrcHeader = nullptr;
+  PackedRead = 0;
+  PackedCrc = 0xFFFFFFFFu;
+  DecryptVersion = 0;
+  Output = nullptr;
+  MemoryOutput = false;
+  TestMode = false;
+  SkipCrc = false;
+  UnpackedWritten = 0;
+  UnpackedCrc = 0xFFFFFFFFu;
+  ShowProgress = true;
+}
+
+void DataPipe::AttachFiles(ArchiveReader* archive, FileHandle* output) {
+  if (archive != nullptr) Archive = archive;
+  if (output != nullptr) Output = output;
+}
+
+void DataPipe::SetMemoryOutput(uint8_t* buffer, size_t capacity) {
+  MemoryOutput = true;
+  MemoryCursor = buffer;
+  MemoryLeft = capacity;
+}
+
+bool DataPipe::DecryptionAvailable() {
+  // Decryption of entry data arrives with encryption support.
+  return false;
+}
+
+bool DataPipe::SetDecryption(int version, const char* password, const uint8_t*, bool) {
+  bool wanted = version != 0 && password != nullptr && password[0] != 0;
+  DecryptVersion = 0;
+  // Decryption seam: with encryption support this sets DecryptVersion and
+  // derives the key from the password and the salt.
+  return !wanted;
+}
+
+bool DataPipe::KeepsPackedCrc() const {
+  uint16_t flags = CrcHeader != nullptr ? CrcHeader->BlockFlags : Archive->File.BlockFlags;
+  return (flags & FileContinuesInNext) != 0;
+}
+
+int DataPipe::ReadPacked(uint8_t* buffer, int count) {
+  int total = 0;
+  bool failed = false;
+  uint8_t* cursor = buffer;
+  while (count > 0) {
+    int64_t chunk = count;
+    if (PackedLeft < chunk) chunk = PackedLeft > 0 ? PackedLeft : 0;
+    if (Archive == nullptr || !Archive->IsOpen()) return -1;
+    int got = chunk > 0 ? Archive->Read(cursor, static_cast<int>(chunk)) : 0;
+    if (got < 0) {
+      failed = true;
+      break;
+    }
+    if (got > 0 && KeepsPackedCrc()) PackedCrc = Crc32Update(PackedCrc, cursor, got);
+    PackedRead += got;
+    total += got;
+    cursor += got;
+    count -= got;
+    PackedLeft -= got;
+    if (PackedLeft == 0 && ContinuesInNextVolume) {
+      if (!NextVolume(*Archive, this, CommandLetter)) {
+        NextVolumeFailed = true;
+        return -1;
+      }
+      continue;
+    }
+    break;
+  }
+  if (Archive != nullptr && ShowProgress) {
+    CurrentCallbacks().SetProgress(ArchiveSize, Archive->BlockStart + PackedRead);
+  }
+  // Decryption seam: with DecryptVersion set, the bytes read are decrypted in
+  // place here (rounded up to whole 16-byte blocks).
+  PollCancel();
+  return failed ? -1 : total;
+}
+
+void DataPipe::WriteUnpacked(const uint8_t* data, size_t count) {
+  if (MemoryOutput) {
+    if (count <= MemoryLeft) {
+      CopyBytes(MemoryCursor, data, count);
+      MemoryCursor += count;
+      MemoryLeft -= count;
+    }
+  } else if (!TestMode && Output != nullptr) {
+    Output->Write(data, static_cast<int>(count));
+  }
+  UnpackedWritten += static_cast<int64_t>(count);
+  if (!SkipCrc) UnpackedCrc = Crc32Update(UnpackedCrc, data, count);
+  PollCancel();
+}
+
+void DataPipe::CopyStored(int64_t unpackedSize) {
+  uint8_t* buffer = static_cast<uint8_t*>(AllocateOrStop(kStoredChunk));
+  for (;;) {
+    int got = ReadPacked(buffer, kStoredChunk);
+    if (got <= 0) break;
+    if (unpackedSize >= 0) {
+      int64_t take = got < unpackedSize ? got : unpackedSize;
+      if (take > 0) WriteUnpacked(buffer, static_cast<size_t>(take));
+      unpackedSize -= take;
+    } else {
+      WriteUnpacked(buffer, static_cast<size_t>(got));
+    }
+  }
+  FreeMemory(buffer);
+}
+
+bool NextVolume(ArchiveReader&, DataPipe*, char) {
+  // Volume seam: multi-volume archives are not supported yet, so the next
+  // volume is never found.
+  LogError(LoadMessage(kMsgVolumeAbsent));
+  return false;
+}

@@ -1,0 +1,110 @@
+// The extraction run over the archives of the options.
+#include "extract/extract_job.hpp"
+
+#include "archive/archive_reader.hpp"
+#include "extract/extract_entry.hpp"
+#include "platform/error_reporter.hpp"
+#include "platform/path_names.hpp"
+#include "platform/strings.hpp"
+
+namespace {
+
+constexpr int kMsgNothingExtracted = 835;
+constexpr char kArchiveExtension[] = "zof";
+
+}  // namespace
+
+ExtractOptions::~ExtractOptions() { FillBytes(Password, 0, sizeof(Password)); }
+
+void SetRunOptions(ExtractOptions& options, const char* archivePath) {
+  options.CommandLetter = 'X';
+  options.FileMasks.Clear();
+  options.FileMasks.Add("*");
+  options.ArchiveNames.Clear();
+  options.ArchiveNames.Add(archivePath);
+  options.RestoreModTime = true;
+  options.RestoreCreateTime = true;
+  options.RestoreAccessTime = true;
+  options.RestoreSecurity = true;
+}
+
+ExtractJob::ExtractJob() {
+  // The decoder and its window are created here once the LZ decoder exists.
+}
+
+ExtractJob::~ExtractJob() { FillBytes(Password, 0, sizeof(Password)); }
+
+void RunExtraction(const char* archivePath) {
+  ExtractOptions options;
+  SetRunOptions(options, archivePath);
+  RunExtraction(options);
+}
+
+void RunExtraction(ExtractOptions& options) {
+  ErrorReporter::Reset();
+  ExtractJob job;
+  RunJob(job, options);
+}
+
+void RunJob(ExtractJob& job, ExtractOptions& options) {
+  job.PasswordCancelled = false;
+  job.Pipe.CommandLetter = options.CommandLetter;
+  options.ArchiveNames.Rewind();
+  const char* name;
+  const WideChar* wideName;
+  while (options.ArchiveNames.Next(&name, &wideName)) {
+    char savedPassword[kPasswordBufferSize];
+    CopyBytes(savedPassword, options.Password, sizeof(savedPassword));
+    ExtractOneArchive(job, options, name, wideName);
+    CopyBytes(options.Password, savedPassword, sizeof(savedPassword));
+    FillBytes(savedPassword, 0, sizeof(savedPassword));
+  }
+  if (job.ProcessedCount == 0) {
+    if (!job.PasswordCancelled) LogError(LoadMessage(kMsgNothingExtracted));
+    ErrorReporter::SetCode(ExitCode::Warning);
+  }
+}
+
+void ExtractOneArchive(ExtractJob& job, ExtractOptions& options, const char* archiveName,
+                       const WideChar* wideArchiveName) {
+  ArchiveReader archive(options.Password);
+  if (!archive.OpenOrReport(archiveName, wideArchiveName)) {
+    ErrorReporter::SetCode(ExitCode::OpenError);
+    return;
+  }
+  if (!archive.CheckArchive(true)) {
+    if (ExtensionIs(archiveName, kArchiveExtension)) ErrorReporter::SetCode(ExitCode::Warning);
+    return;
+  }
+  if (!archive.IsOpen()) return;
+
+  job.Pipe.ArchiveSize = archive.FileLength();
+  job.MatchedCount = 0;
+  if (options.Password[0] != 0) CopyBounded(job.Password, options.Password, kPasswordBufferSize);
+  job.Pipe.ContinuesInNextVolume = false;
+  job.PrevExtracted = false;
+  job.TrailerSeen = false;
+  job.AllMatchesExact = true;
+
+  for (;;) {
+    int size = archive.ReadBlock();
+    if (!ExtractEntry(job, options, archive, size)) break;
+  }
+}
+
+int MatchEntry(ExtractOptions& options, const FileHeader& header, const char* name, bool* exact) {
+  *exact = false;
+  if (StringLength(name) >= kMaxPath || WideLength(header.WideName) >= kMaxPath) return 0;
+  options.FileMasks.Rewind();
+  const char* mask;
+  const WideChar* wideMask;
+  int index = 0;
+  while (options.FileMasks.Next(&mask, &wideMask)) {
+    ++index;
+    if (MatchPathMask(mask, name)) {
+      *exact = CompareNoCase(mask, name) == 0;
+      return index;
+    }
+  }
+  return 0;
+}
