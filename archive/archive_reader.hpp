@@ -49,11 +49,9 @@ class ArchiveReader : public FileHandle {
 
   // The current header: the service record after a 0x7A block, else the file
   // header record.
-  const FileHeader& CurrentHeader() const {
-    return CurrentType == kServiceType ? Service : File;
-  }
+  const FileHeader& CurrentHeader() const { return CurrentType == kServiceType ? Service : File; }
 
-  char* Password;  // kPasswordBufferSize bytes
+  char* Password;              // kPasswordBufferSize bytes
   HeaderDecryptor* Decryptor;  // null: encrypted headers cannot be read
 
   uint32_t SfxOffset = 0;

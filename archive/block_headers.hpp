@@ -64,7 +64,9 @@ struct FileHeader : BlockHeader {
 
   bool HasFlag(uint16_t flag) const { return (BlockFlags & flag) != 0; }
   bool IsDirectory() const { return (BlockFlags & FileDirectoryMask) == FileDirectoryMask; }
-  bool SizeUnknown() const { return (FullUnpackedSize >> 32) == kUnknownSizeHigh && !HasFlag(FileLargeSizes); }
+  bool SizeUnknown() const {
+    return (FullUnpackedSize >> 32) == kUnknownSizeHigh && !HasFlag(FileLargeSizes);
+  }
 };
 
 // Type 0x7B.

@@ -23,13 +23,13 @@ constexpr uint8_t kServiceType = 0x7A;
 constexpr uint8_t kEndHeaderType = 0x7B;
 
 // Field sizes and offsets.
-constexpr uint16_t kBlockHeaderSize = 7;      // HeaderCrc, BlockType, BlockFlags, HeaderSize
-constexpr uint16_t kMainHeaderSize = 13;      // without HeaderCipherVersion
-constexpr uint16_t kFileHeaderFixedSize = 32; // up to and including Attributes
-constexpr uint16_t kLargeSizesSize = 8;       // PackedSizeHigh, UnpackedSizeHigh
+constexpr uint16_t kBlockHeaderSize = 7;       // HeaderCrc, BlockType, BlockFlags, HeaderSize
+constexpr uint16_t kMainHeaderSize = 13;       // without HeaderCipherVersion
+constexpr uint16_t kFileHeaderFixedSize = 32;  // up to and including Attributes
+constexpr uint16_t kLargeSizesSize = 8;        // PackedSizeHigh, UnpackedSizeHigh
 constexpr uint16_t kSaltSize = 8;
-constexpr uint16_t kBlockDataSizeSize = 4;    // BlockDataSize of other block types
-constexpr size_t kMaxNameBytes = 4095;        // name bytes read from a header
+constexpr uint16_t kBlockDataSizeSize = 4;  // BlockDataSize of other block types
+constexpr size_t kMaxNameBytes = 4095;      // name bytes read from a header
 // Blocks at or beyond SfxOffset + this are encrypted when headers are encrypted.
 constexpr int64_t kFirstEncryptedBlock = kSignatureSize + kMainHeaderSize;
 constexpr size_t kHeaderCipherBlock = 16;
@@ -112,13 +112,15 @@ constexpr unsigned kExtTimePresent = 0x8;
 constexpr unsigned kExtTimeOddSecond = 0x4;
 constexpr unsigned kExtTimeFractionBytesMask = 0x3;
 // Group k (0 modification .. 3 archiving) sits at this shift in ExtTimeFlags.
-constexpr unsigned ExtTimeShift(int group) { return 4u * (3u - static_cast<unsigned>(group)); }
+constexpr unsigned ExtTimeShift(int group) {
+  return 4u * (3u - static_cast<unsigned>(group));
+}
 
 // Packed Unicode names: the two-bit op codes of the flag byte.
-constexpr unsigned kPackedNameLowByte = 0;    // one byte, high byte 0
-constexpr unsigned kPackedNameHighByte = 1;   // one byte, the common high byte
-constexpr unsigned kPackedNameFullUnit = 2;   // two bytes, little-endian
-constexpr unsigned kPackedNameCopyRun = 3;    // a run taken from the OEM name
+constexpr unsigned kPackedNameLowByte = 0;   // one byte, high byte 0
+constexpr unsigned kPackedNameHighByte = 1;  // one byte, the common high byte
+constexpr unsigned kPackedNameFullUnit = 2;  // two bytes, little-endian
+constexpr unsigned kPackedNameCopyRun = 3;   // a run taken from the OEM name
 constexpr unsigned kPackedNameRunCorrected = 0x80;
 constexpr unsigned kPackedNameMinRun = 2;
 constexpr unsigned kPackedNameMaxRun = 0x7F + kPackedNameMinRun;

@@ -1,0 +1,7 @@
+// The file name of the next volume of a multi-volume archive.
+#pragma once
+
+// Changes name (a buffer of kMaxPath bytes) in place into the next volume's
+// name. extensionStyle: the extension scheme (name.zof, name.z00, name.z01 ...);
+// otherwise the numbered-part scheme (name.part1.zof, name.part2.zof ...).
+void MakeNextVolumeName(char* name, bool extensionStyle);

@@ -1,0 +1,98 @@
+// ArchiveWriter: writes an archive in the block format: signature, main
+// header, entries (files and directories, each a file header and its data),
+// service sub-blocks and the end header. The same input gives the same bytes.
+//
+// Entries are encoded by an EntryEncoder. The stored encoder copies the data;
+// compressing encoders plug in the same way (method, version, packed bytes).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pack/archive_output.hpp"
+#include "pack/entry_name.hpp"
+#include "pack/header_writer.hpp"
+
+// Reads up to size bytes of an entry's data into buffer; returns the count,
+// 0 at the end, or -1 on a read error.
+using EntryReader = std::function<int64_t(uint8_t* buffer, size_t size)>;
+// Receives packed bytes.
+using PackedSink = std::function<void(const uint8_t* data, size_t size)>;
+
+class EntryEncoder {
+ public:
+  virtual ~EntryEncoder() = default;
+  virtual uint8_t Method() const = 0;
+  virtual uint8_t Version() const = 0;
+  // Reads the whole entry through read and hands the packed bytes to sink.
+  // Returns false when reading failed.
+  virtual bool Encode(const EntryReader& read, const PackedSink& sink) = 0;
+};
+
+// Method 0x30: the data as it is.
+class StoredEncoder : public EntryEncoder {
+ public:
+  uint8_t Method() const override { return kMethodStored; }
+  uint8_t Version() const override { return kVersion29; }
+  bool Encode(const EntryReader& read, const PackedSink& sink) override;
+};
+
+struct ArchiveOptions {
+  bool Solid = false;            // MainSolid
+  bool Volume = false;           // MainIsVolume
+  bool NumberedVolumes = false;  // MainNumberedVolumes
+};
+
+// What the writer stores about one entry besides its data.
+struct EntryInfo {
+  std::string Name;  // UTF-8, '/' or '\' separators
+  NameForm Form = NameForm::Auto;
+  uint32_t Attributes = kAttrArchive;  // a directory always gets 0x10 added
+  uint8_t HostSystem = kHostWin32;
+  EntryTimes Times;
+  bool LargeSizes = false;   // write the high size fields even when not needed
+  bool UnknownSize = false;  // write the "unknown" unpacked size
+  uint16_t ExtraFlags = 0;   // further flag bits (tests)
+};
+
+// A service sub-block (type 0x7A).
+struct ServiceBlock {
+  std::string Name;  // "CMT", "ACL", "STM", ...
+  std::vector<uint8_t> Data;
+  uint32_t Attributes = 0;           // the sub-block's own flags
+  std::vector<uint8_t> ServiceData;  // bytes between the name and the data
+  uint8_t HostSystem = kHostWin32;
+  EntryTimes Times;
+};
+
+class ArchiveWriter {
+ public:
+  explicit ArchiveWriter(ArchiveOutput& output, ArchiveOptions options = {});
+
+  // Signature and main header. Any bytes written to the output before (an SFX
+  // module) stay in front of the archive.
+  void Begin();
+  // The archive comment as a "CMT" sub-block; utf16: store the text as UTF-16.
+  void AddComment(const std::string& text, bool utf16 = false);
+  void AddServiceBlock(const ServiceBlock& block);
+  void AddDirectory(const EntryInfo& info);
+  // A file whose data comes from read; size is the unpacked size. Returns
+  // false when reading failed or delivered another number of bytes.
+  bool AddFile(const EntryInfo& info, int64_t size, const EntryReader& read,
+               EntryEncoder* encoder = nullptr);
+  bool AddFile(const EntryInfo& info, const std::vector<uint8_t>& data,
+               EntryEncoder* encoder = nullptr);
+  // The end header.
+  void End();
+
+  bool Ok() const { return output_.Ok(); }
+
+ private:
+  void WriteBytes(const std::vector<uint8_t>& bytes) { output_.Write(bytes.data(), bytes.size()); }
+
+  ArchiveOutput& output_;
+  ArchiveOptions options_;
+  StoredEncoder stored_;
+};
