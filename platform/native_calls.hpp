@@ -21,6 +21,9 @@ NativeName ChooseName(const char* name, const WideChar* wideName);
 
 uint32_t NativeNtMajorVersion();
 
+// Days since the 1st of January (the 1st is 0).
+uint32_t YearDayOf(uint32_t year, uint32_t month, uint32_t day);
+
 PlatformHandle NativeOpenFile(NativeName name, bool update, bool shareWrite);
 PlatformHandle NativeCreateFile(NativeName name);
 bool NativeCloseFile(PlatformHandle handle);

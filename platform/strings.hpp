@@ -48,6 +48,8 @@ void AppendBounded(char* destination, const char* source, size_t size);
 // %S and %ls take a wide (WideChar) string. Returns the length of the result.
 int FormatText(char* buffer, size_t size, const char* format, ...);
 int FormatTextV(char* buffer, size_t size, const char* format, va_list arguments);
+// The same subset implemented without the platform (the POSIX build's FormatTextV).
+int FormatTextPortableV(char* buffer, size_t size, const char* format, va_list arguments);
 
 inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 // Reads digits until the first other character (no sign, no overflow check).

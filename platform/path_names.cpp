@@ -1,0 +1,258 @@
+// Names, paths and wildcards. Narrow paths are walked with StepChar so that a
+// double-byte character is never split; separators are single bytes.
+#include "platform/path_names.hpp"
+
+#include "platform/code_pages.hpp"
+#include "platform/strings.hpp"
+
+namespace {
+
+bool HasDrivePrefix(const char* s) { return s[0] != 0 && s[1] == ':'; }
+bool HasDrivePrefixW(const WideChar* s) { return s[0] != 0 && s[1] == ':'; }
+
+// For a path that starts with two backslashes: the position after the
+// backslash that ends the share name, or nullptr when there is no such
+// backslash after the server name or after the share name.
+const char* SkipNetworkRoot(const char* s) {
+  const char* server = FindCharDbcs(s + 2, '\\');
+  if (server == nullptr) return nullptr;
+  const char* share = FindCharDbcs(server + 1, '\\');
+  return share == nullptr ? nullptr : share + 1;
+}
+
+const WideChar* SkipNetworkRootW(const WideChar* s) {
+  const WideChar* server = WideFindChar(s + 2, u'\\');
+  if (server == nullptr) return nullptr;
+  const WideChar* share = WideFindChar(server + 1, u'\\');
+  return share == nullptr ? nullptr : share + 1;
+}
+
+bool MatchFrom(const char* mask, const char* name);
+
+bool MatchStar(const char* mask, const char* name) {
+  if (*mask == 0) return true;
+  if (*mask == '.') {
+    if (mask[1] == '*' && mask[2] == 0) return true;
+    const char* dot = FindChar(name, '.');
+    if (mask[1] == 0) return dot == nullptr || dot[1] == 0;
+    if (dot != nullptr) {
+      name = dot;
+      if (FindFirstOf(mask, "*?") == nullptr && FindChar(dot + 1, '.') == nullptr)
+        return CompareNoCase(mask + 1, dot + 1) == 0;
+    }
+  }
+  for (; *name != 0; name++) {
+    if (MatchFrom(mask, name)) return true;
+  }
+  return false;
+}
+
+bool MatchFrom(const char* mask, const char* name) {
+  for (;;) {
+    const char m = UpperAnsiChar(static_cast<uint8_t>(*mask++));
+    const char n = UpperAnsiChar(static_cast<uint8_t>(*name));
+    if (m == 0) return n == 0;
+    if (m == '?') {
+      if (n == 0) return false;
+      name++;
+    } else if (m == '*') {
+      return MatchStar(mask, name);
+    } else if (m == n) {
+      name++;
+    } else if (m == '.' && n == 0) {
+      return MatchFrom(mask, name);
+    } else {
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
+const char* NamePart(const char* path) {
+  const char* after = nullptr;
+  for (const char* p = path; *p != 0; p = StepChar(p)) {
+    if (IsPathSeparator(static_cast<uint8_t>(*p))) after = p + 1;
+  }
+  if (after != nullptr) return after;
+  if (*path == 0) return path;
+  if (path[1] == ':' && StepChar(path) == path + 1) return path + 2;
+  return path;
+}
+
+char* NamePart(char* path) { return const_cast<char*>(NamePart(static_cast<const char*>(path))); }
+
+const WideChar* NamePartW(const WideChar* path) {
+  const WideChar* after = nullptr;
+  for (const WideChar* p = path; *p != 0; p++) {
+    if (IsPathSeparator(*p)) after = p + 1;
+  }
+  if (after != nullptr) return after;
+  if (HasDrivePrefixW(path)) return path + 2;
+  return path;
+}
+
+WideChar* NamePartW(WideChar* path) {
+  return const_cast<WideChar*>(NamePartW(static_cast<const WideChar*>(path)));
+}
+
+const char* LastCharOf(const char* text) {
+  const char* last = text;
+  for (const char* p = text; *p != 0; p = StepChar(p)) last = p;
+  return last;
+}
+
+const char* ExtensionPart(const char* path) {
+  const char* dot = nullptr;
+  for (const char* p = NamePart(path); *p != 0; p = StepChar(p)) {
+    if (*p == '.') dot = p;
+  }
+  return dot;
+}
+
+bool ExtensionIs(const char* path, const char* extension) {
+  const char* dot = ExtensionPart(path);
+  return dot != nullptr && CompareNoCase(dot + 1, extension) == 0;
+}
+
+bool HasWildcards(const char* name, const WideChar* wideName) {
+  if (wideName != nullptr && wideName[0] != 0) return WideFindFirstOf(wideName, u"*?") != nullptr;
+  return name != nullptr && FindFirstOf(name, "*?") != nullptr;
+}
+
+void CopyDirPart(const char* path, char* buffer, size_t size) {
+  if (size == 0) return;
+  size_t n = static_cast<size_t>(NamePart(path) - path);
+  if (n > size - 1) n = size - 1;
+  MoveBytes(buffer, path, n);
+  buffer[n] = 0;
+}
+
+void CopyDirPartW(const WideChar* path, WideChar* buffer, size_t size) {
+  if (size == 0) return;
+  size_t n = static_cast<size_t>(NamePartW(path) - path);
+  if (n > size - 1) n = size - 1;
+  MoveBytes(buffer, path, n * sizeof(WideChar));
+  buffer[n] = 0;
+}
+
+void RemoveNamePart(char* path) {
+  char* q = NamePart(path);
+  const size_t offset = static_cast<size_t>(q - path);
+  if (offset >= 2 && (!HasDrivePrefix(path) || offset >= 4)) q--;
+  *q = 0;
+}
+
+void SlashesToBackslashes(char* path, char* output, size_t size) {
+  char* target = path;
+  if (output != nullptr && output != path) {
+    if (size == 0) return;
+    if (StringLength(path) >= size) {
+      output[0] = 0;
+      return;
+    }
+    StringCopy(output, path);
+    target = output;
+  }
+  for (char* p = target; *p != 0; p = StepChar(p)) {
+    if (*p == '/') *p = '\\';
+  }
+}
+
+bool IsDriveLetterPath(const char* path) {
+  if (path[0] == 0) return false;
+  const char c = UpperOemChar(static_cast<uint8_t>(path[0]));
+  return c >= 'A' && c <= 'Z' && path[1] == ':';
+}
+
+void PathRoot(const char* path, char* root, size_t size) {
+  if (size == 0) return;
+  root[0] = 0;
+  if (IsDriveLetterPath(path)) {
+    FormatText(root, size, "%c:\\", path[0]);
+    return;
+  }
+  if (path[0] != '\\' || path[1] != '\\') return;
+  const char* server = FindCharDbcs(path + 2, '\\');
+  if (server == nullptr) return;
+  const char* share = FindCharDbcs(server + 1, '\\');
+  const size_t length =
+      share == nullptr ? StringLength(path) : static_cast<size_t>(share + 1 - path);
+  CopyBounded(root, path, length + 1 < size ? length + 1 : size);
+}
+
+const char* SafeRelativeName(const char* name, char* output, size_t size) {
+  const char* s = name;
+  for (const char* p = name; *p != 0; p = StepChar(p)) {
+    if (IsPathSeparator(static_cast<uint8_t>(p[0])) && p[1] == '.' && p[2] == '.' &&
+        IsPathSeparator(static_cast<uint8_t>(p[3])))
+      s = p + 4;
+  }
+  while (*s != 0) {
+    const char* p = s;
+    if (HasDrivePrefix(s)) {
+      p = s + 2;
+    } else if (s[0] == '\\' && s[1] == '\\') {
+      const char* after = SkipNetworkRoot(s);
+      if (after != nullptr) p = after;
+    }
+    const char* r = p;
+    for (const char* q = p; *q == '.' || IsPathSeparator(static_cast<uint8_t>(*q)); q++) {
+      if (IsPathSeparator(static_cast<uint8_t>(*q))) r = q + 1;
+    }
+    if (r == s) break;
+    s = r;
+  }
+  if (s[0] == '.' && s[1] == '.' && s[2] == 0) s += 2;
+  if (output != nullptr) CopyBounded(output, s, size < kMaxPath ? size : kMaxPath);
+  return s;
+}
+
+const WideChar* SafeRelativeNameW(const WideChar* name, WideChar* output, size_t size) {
+  const WideChar* s = name;
+  for (const WideChar* p = name; *p != 0; p++) {
+    if (IsPathSeparator(p[0]) && p[1] == '.' && p[2] == '.' && IsPathSeparator(p[3])) s = p + 4;
+  }
+  while (*s != 0) {
+    const WideChar* p = s;
+    if (HasDrivePrefixW(s)) p = s + 2;
+    if (p[0] == '\\' && p[1] == '\\') {
+      const WideChar* after = SkipNetworkRootW(p);
+      if (after != nullptr) p = after;
+    }
+    const WideChar* r = p;
+    for (const WideChar* q = p; *q == '.' || IsPathSeparator(*q); q++) {
+      if (IsPathSeparator(*q)) r = q + 1;
+    }
+    if (r == s) break;
+    s = r;
+  }
+  if (output != nullptr) WideCopyBounded(output, s, size < kMaxPath ? size : kMaxPath);
+  return s;
+}
+
+bool MatchWildcard(const char* mask, const char* name) { return MatchFrom(mask, name); }
+
+bool MatchPathMask(const char* mask, const char* name) {
+  const size_t maskLength = StringLength(mask);
+  if (StringLength(name) >= maskLength && CompareNoCaseN(name, mask, maskLength) == 0) {
+    const char next = name[maskLength];
+    if (next == 0 || next == '\\' || next == '/') return true;
+  }
+  char maskDir[kMaxPath];
+  char nameDir[kMaxPath];
+  CopyDirPart(mask, maskDir, sizeof(maskDir));
+  CopyDirPart(name, nameDir, sizeof(nameDir));
+  if (CompareNoCase(mask, nameDir) == 0) return true;
+  if (HasWildcards(maskDir, nullptr)) return MatchWildcard(mask, name);
+  if (HasWildcards(mask, nullptr)) {
+    const size_t dirLength = StringLength(maskDir);
+    if (dirLength != 0 && CompareNoCaseN(nameDir, maskDir, dirLength) != 0) return false;
+  } else if (CompareNoCase(maskDir, nameDir) != 0) {
+    return false;
+  }
+  const char* m = NamePart(mask);
+  const char* e = NamePart(name);
+  if (CompareNoCaseN(e, "__zof_", 6) == 0) return false;
+  return MatchWildcard(m, e);
+}
