@@ -1,0 +1,137 @@
+// File access on Windows: the narrow (A) and wide (W) kernel calls, picked by
+// the caller through NativeName.
+#include <windows.h>
+
+#include "platform/native_calls.hpp"
+
+namespace {
+
+HANDLE AsHandle(PlatformHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+const wchar_t* AsWide(const WideChar* text) { return reinterpret_cast<const wchar_t*>(text); }
+
+FILETIME ToFileTimeRecord(uint64_t value) {
+  FILETIME ft;
+  ft.dwLowDateTime = static_cast<DWORD>(value);
+  ft.dwHighDateTime = static_cast<DWORD>(value >> 32);
+  return ft;
+}
+
+HANDLE OpenByName(NativeName name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+  if (name.Wide != nullptr)
+    return CreateFileW(AsWide(name.Wide), access, share, nullptr, disposition, flags, nullptr);
+  return CreateFileA(name.Narrow, access, share, nullptr, disposition, flags, nullptr);
+}
+
+}  // namespace
+
+uint32_t NativeNtMajorVersion() {
+  OSVERSIONINFOA info;
+  ZeroMemory(&info, sizeof(info));
+  info.dwOSVersionInfoSize = sizeof(info);  // the 148-byte record
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  const BOOL ok = GetVersionExA(&info);
+#pragma GCC diagnostic pop
+  if (!ok || info.dwPlatformId != VER_PLATFORM_WIN32_NT) return 0;
+  return info.dwMajorVersion;
+}
+
+PlatformHandle NativeOpenFile(NativeName name, bool update, bool shareWrite) {
+  const DWORD access = GENERIC_READ | (update ? GENERIC_WRITE : 0);
+  const DWORD share = FILE_SHARE_READ | (shareWrite ? FILE_SHARE_WRITE : 0);
+  const HANDLE handle = OpenByName(name, access, share, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+  return reinterpret_cast<PlatformHandle>(handle);
+}
+
+PlatformHandle NativeCreateFile(NativeName name) {
+  const HANDLE handle =
+      OpenByName(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, 0);
+  return reinterpret_cast<PlatformHandle>(handle);
+}
+
+bool NativeCloseFile(PlatformHandle handle) { return CloseHandle(AsHandle(handle)) != 0; }
+
+bool NativeReadFile(PlatformHandle handle, void* buffer, uint32_t size, uint32_t* done) {
+  DWORD count = 0;
+  const BOOL ok = ReadFile(AsHandle(handle), buffer, size, &count, nullptr);
+  *done = count;
+  return ok != 0;
+}
+
+bool NativeWriteFile(PlatformHandle handle, const void* buffer, uint32_t size, uint32_t* done) {
+  DWORD count = 0;
+  const BOOL ok = WriteFile(AsHandle(handle), buffer, size, &count, nullptr);
+  *done = count;
+  return ok != 0 && count == size;
+}
+
+bool NativeSeekFile(PlatformHandle handle, int64_t distance, SeekOrigin origin,
+                    int64_t* position) {
+  const DWORD method = origin == SeekOrigin::Begin     ? FILE_BEGIN
+                       : origin == SeekOrigin::Current ? FILE_CURRENT
+                                                       : FILE_END;
+  LONG high = static_cast<LONG>(distance >> 32);
+  // The last error tells a failure from a position whose low part is all ones.
+  SetLastError(NO_ERROR);
+  const DWORD low =
+      SetFilePointer(AsHandle(handle), static_cast<LONG>(distance & 0xFFFFFFFF), &high, method);
+  if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return false;
+  *position = static_cast<int64_t>((static_cast<uint64_t>(static_cast<DWORD>(high)) << 32) | low);
+  return true;
+}
+
+bool NativeTruncateFile(PlatformHandle handle) { return SetEndOfFile(AsHandle(handle)) != 0; }
+
+void NativeSetFileTimes(PlatformHandle handle, const uint64_t* creation, const uint64_t* access,
+                        const uint64_t* modification) {
+  FILETIME c, a, m;
+  if (creation != nullptr) c = ToFileTimeRecord(*creation);
+  if (access != nullptr) a = ToFileTimeRecord(*access);
+  if (modification != nullptr) m = ToFileTimeRecord(*modification);
+  SetFileTime(AsHandle(handle), creation != nullptr ? &c : nullptr,
+              access != nullptr ? &a : nullptr, modification != nullptr ? &m : nullptr);
+}
+
+bool NativeIsDevice(PlatformHandle handle) {
+  const DWORD type = GetFileType(AsHandle(handle));
+  return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+
+uint32_t NativeGetAttributes(NativeName name) {
+  if (name.Wide != nullptr) return GetFileAttributesW(AsWide(name.Wide));
+  return GetFileAttributesA(name.Narrow);
+}
+
+bool NativeSetAttributes(NativeName name, uint32_t attributes) {
+  if (name.Wide != nullptr) return SetFileAttributesW(AsWide(name.Wide), attributes) != 0;
+  return SetFileAttributesA(name.Narrow, attributes) != 0;
+}
+
+bool NativeDelete(NativeName name) {
+  if (name.Wide != nullptr) return DeleteFileW(AsWide(name.Wide)) != 0;
+  return DeleteFileA(name.Narrow) != 0;
+}
+
+int NativeCreateDir(NativeName name) {
+  const BOOL ok = name.Wide != nullptr ? CreateDirectoryW(AsWide(name.Wide), nullptr)
+                                       : CreateDirectoryA(name.Narrow, nullptr);
+  if (ok) return 0;
+  const DWORD error = GetLastError();
+  return (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? 2 : 1;
+}
+
+void NativeSetTimesByName(const char* name, const uint64_t* creation, const uint64_t* access,
+                          const uint64_t* modification) {
+  const HANDLE handle =
+      CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  NativeSetFileTimes(reinterpret_cast<PlatformHandle>(handle), creation, access, modification);
+  CloseHandle(handle);
+}
+
+bool NativeFullPathName(const char* source, char* destination, size_t size) {
+  const DWORD length = GetFullPathNameA(source, static_cast<DWORD>(size), destination, nullptr);
+  return length != 0 && length < size;
+}
