@@ -1,0 +1,241 @@
+// LzDecoder: entry start, the main loop with its refill and flush checks,
+// block ends, PPM block steps, window output, and the seams for PPM blocks and
+// filter records. The symbol loop itself is in lz_decoder_run.cpp and the
+// code-length section in lz_decoder_tables.cpp.
+#include "unpack/lz_decoder.hpp"
+
+#include <cstring>
+
+#include "platform/heap.hpp"
+
+using lz::kWindowMask;
+using lz::kWindowSize;
+
+namespace {
+
+// The window is flushed before a symbol when fewer than this many bytes are
+// left before unflushed output: no LZ symbol writes more.
+constexpr uint32_t kFlushMargin = lz::kMaxLzMatchLength;
+// Input bytes one LZ symbol can consume at most (15 + 5 + 15 + 14 + 15 bits,
+// plus a partial first byte).
+constexpr int kMaxSymbolBytes = 8;
+
+}  // namespace
+
+LzDecoder::LzDecoder(DecoderIo& io) : Io(io), Input(&io) {}
+
+LzDecoder::~LzDecoder() {
+  if (Window != nullptr) FreeMemory(Window);
+}
+
+void LzDecoder::AllocateWindow() {
+  if (Window == nullptr) {
+    Window = static_cast<uint8_t*>(AllocateOrStop(kWindowSize));
+    // Positions never written read as zeros (a damaged first entry can refer
+    // to them).
+    memset(Window, 0, kWindowSize);
+  }
+  StartNonSolid();
+}
+
+void LzDecoder::StartNonSolid() {
+  TablesValid = false;
+  for (uint32_t& d : RecentDistances) d = 0;
+  PrevMatchDistance = 0;
+  PrevMatchLength = 0;
+  LowDistRepeat = 0;
+  LastLowDist = 0;
+  memset(PreviousLengths, 0, sizeof(PreviousLengths));
+  BuildTable(PreviousLengths + lz::kMainLengthsAt, lz::kMainSymbols, MainTable);
+  BuildTable(PreviousLengths + lz::kDistanceLengthsAt, lz::kDistanceSymbols, DistanceTable);
+  BuildTable(PreviousLengths + lz::kLowDistanceLengthsAt, lz::kLowDistanceSymbols,
+             LowDistanceTable);
+  BuildTable(PreviousLengths + lz::kRepeatLengthLengthsAt, lz::kRepeatLengthSymbols,
+             RepeatLengthTable);
+  WritePos = 0;
+  FlushedPos = 0;
+  PpmEscape = 2;
+  PpmBlock = false;
+  DropAllFilters();
+}
+
+void LzDecoder::Decode(int version, bool solid) {
+  if (version != 29 && version != 36) return;
+  if (Window == nullptr) AllocateWindow();
+  if (!solid) StartNonSolid();
+  Input.Restart();
+  Produced = 0;
+  if (!Input.Refill()) return;
+  if ((!solid || !TablesValid) && !ReadCodeLengths()) return;
+  if (DecodeLoop()) FlushWindow();
+}
+
+bool LzDecoder::DecodeLoop() {
+  for (;;) {
+    WritePos &= kWindowMask;
+    if (Input.BytePos > Input.Border && !Input.Refill()) return true;
+    if (FlushedPos != WritePos && ((FlushedPos - WritePos) & kWindowMask) < kFlushMargin) {
+      FlushWindow();
+      if (Produced > UnpackedSize) return false;
+    }
+    if (PpmBlock) {
+      if (!DecodePpmStep()) return true;
+      continue;
+    }
+    // Run as many symbols as certainly pass both checks above: each consumes
+    // at most kMaxSymbolBytes of input and writes at most kFlushMargin bytes.
+    int inBudget = 1;
+    if (Input.BytePos <= Input.Border) {
+      inBudget = (Input.Border - Input.BytePos) / kMaxSymbolBytes + 1;
+    }
+    uint32_t room = FlushedPos != WritePos ? ((FlushedPos - WritePos) & kWindowMask) : kWindowSize;
+    int outBudget = 1;
+    if (room >= kFlushMargin)
+      outBudget = static_cast<int>((room - kFlushMargin) / kFlushMargin) + 1;
+    switch (DecodeLzRun(inBudget < outBudget ? inBudget : outBudget)) {
+      case RunStop::Budget:
+        break;
+      case RunStop::EndOfBlock:
+        if (!EndOfBlock()) return true;
+        break;
+      case RunStop::FilterRecord:
+        if (!ReadFilterRecordFromLz()) return true;
+        break;
+    }
+  }
+}
+
+bool LzDecoder::EndOfBlock() {
+  uint32_t bits = Input.Peek16();
+  bool newTables;
+  bool endOfEntry;
+  if (bits & lz::kEndNewTablesFlag) {
+    Input.Skip(1);
+    newTables = true;
+    endOfEntry = false;
+  } else {
+    Input.Skip(2);
+    newTables = (bits & lz::kEndNextHasTablesFlag) != 0;
+    endOfEntry = true;
+  }
+  TablesValid = !newTables;
+  if (endOfEntry) return false;
+  return ReadCodeLengths();
+}
+
+bool LzDecoder::DecodePpmStep() {
+  int c = DecodePpmChar();
+  if (c < 0) {
+    ResetPpmModel();
+    PpmBlock = false;
+    return false;
+  }
+  if (c != PpmEscape) {
+    PutByte(static_cast<uint8_t>(c));
+    return true;
+  }
+  int command = DecodePpmChar();
+  switch (command) {
+    case 0:
+      return ReadCodeLengths();
+    case 2:
+    case -1:
+      return false;
+    case 3:
+      return ReadFilterRecordFromPpm();
+    case 4: {
+      int d2 = DecodePpmChar();
+      if (d2 < 0) return false;
+      int d1 = DecodePpmChar();
+      if (d1 < 0) return false;
+      int d0 = DecodePpmChar();
+      if (d0 < 0) return false;
+      int l = DecodePpmChar();
+      if (l < 0) return false;
+      CopyString(static_cast<uint32_t>(d2) * 65536 + static_cast<uint32_t>(d1) * 256 +
+                     static_cast<uint32_t>(d0) + 2,
+                 static_cast<uint32_t>(l) + 32);
+      return true;
+    }
+    case 5: {
+      int l = DecodePpmChar();
+      if (l < 0) return false;
+      CopyString(1, static_cast<uint32_t>(l) + 4);
+      return true;
+    }
+    default:
+      PutByte(static_cast<uint8_t>(PpmEscape));
+      return true;
+  }
+}
+
+void LzDecoder::PutByte(uint8_t byte) {
+  Window[WritePos] = byte;
+  WritePos = (WritePos + 1) & kWindowMask;
+}
+
+void LzDecoder::MakeRoom(uint32_t length) {
+  if (FlushedPos != WritePos && ((FlushedPos - WritePos) & kWindowMask) <= length) FlushWindow();
+}
+
+void LzDecoder::CopyString(uint32_t distance, uint32_t length) {
+  MakeRoom(length);
+  uint32_t src = (WritePos - distance) & kWindowMask;
+  for (uint32_t i = 0; i < length; ++i) {
+    Window[WritePos] = Window[src];
+    WritePos = (WritePos + 1) & kWindowMask;
+    src = (src + 1) & kWindowMask;
+  }
+}
+
+void LzDecoder::WriteLimited(const uint8_t* data, size_t count) {
+  if (Produced < UnpackedSize) {
+    uint64_t left = static_cast<uint64_t>(UnpackedSize - Produced);
+    size_t n = left < count ? static_cast<size_t>(left) : count;
+    if (n > 0) Io.WriteUnpacked(data, n);
+  }
+  Produced += static_cast<int64_t>(count);
+}
+
+void LzDecoder::WriteWindow(uint32_t from, uint32_t to) {
+  from &= kWindowMask;
+  to &= kWindowMask;
+  if (to < from) {
+    WriteLimited(Window + from, kWindowSize - from);
+    from = 0;
+  }
+  if (to > from) WriteLimited(Window + from, to - from);
+}
+
+// ---- PPM seams ----
+// Until the PPM model is connected a PPM block counts as damaged: the entry
+// ends and fails its checksum.
+
+bool LzDecoder::StartPpmBlock() {
+  return false;
+}
+
+int LzDecoder::DecodePpmChar() {
+  return -1;
+}
+
+void LzDecoder::ResetPpmModel() {}
+
+// ---- Filter seams ----
+// Until the filter queue is connected a filter record counts as damaged and
+// the flush writes the window as it is.
+
+bool LzDecoder::ReadFilterRecordFromLz() {
+  return false;
+}
+
+bool LzDecoder::ReadFilterRecordFromPpm() {
+  return false;
+}
+
+void LzDecoder::FlushWindow() {
+  WriteWindow(FlushedPos, WritePos);
+  FlushedPos = WritePos;
+}
+
+void LzDecoder::DropAllFilters() {}

@@ -1,0 +1,134 @@
+// The decoder of packed streams of versions 29 and 36: LZ blocks (Huffman-coded
+// literals and matches over a 4 MiB window), PPM blocks and filter records.
+//
+// Use: construct once per extraction run on a DecoderIo, AllocateWindow()
+// once, then per entry SetUnpackedSize() and Decode(version, solid). Damage
+// is never reported; it shows as a short or wrong output (a CRC failure for
+// the caller). The decoder never reads or writes outside its buffers.
+//
+// PPM blocks and filter records plug in through the private seam methods
+// below (implemented in lz_decoder.cpp, sections "PPM seams" and
+// "Filter seams"):
+//
+// PPM (members to add: `PpmModel Ppm;`):
+//   StartPpmBlock()   called by ReadCodeLengths when bit 15 of the block
+//                     header is set, Input byte-aligned at the header byte
+//                     (the flag bit belongs to that byte, nothing is skipped).
+//                     Reads the header with Input.NextByte(), may change
+//                     PpmEscape, returns the result of the block start. The
+//                     caller has already set PpmBlock = true.
+//   DecodePpmChar()   the model's next character 0..255, or -1 on damage.
+//   ResetPpmModel()   replaces the model by a fresh one (1 MiB, order 2).
+//   The escape commands (0 new block, 2 end, 3 filter record, 4 and 5
+//   copies, literal escape) are handled by DecodePpmStep() on top of these.
+//
+// Filters (members to add: the slot table, queue, KnownLengths, LastSlot, the
+// machine with its record BitReader):
+//   ReadFilterRecordFromLz()   after main symbol 257; reads the record from
+//                              Input (refilling as the record format needs).
+//   ReadFilterRecordFromPpm()  after escape + 3; bytes from DecodePpmChar().
+//                              Both return false for an invalid record, which
+//                              ends the entry (after the final flush).
+//   FlushWindow()              passes Window[FlushedPos..WritePos) to the
+//                              output, running due filters; must leave
+//                              FlushedPos at the first byte not passed on.
+//                              Plain window runs go through WriteWindow(),
+//                              filter output straight to Io.WriteUnpacked()
+//                              with Produced += its size.
+//   DropAllFilters()           non-solid start.
+//   The record start needs WritePos and FlushedPos, both 22-bit positions.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "unpack/bit_reader.hpp"
+#include "unpack/decoder_io.hpp"
+#include "unpack/huffman_table.hpp"
+#include "unpack/lz_tables.hpp"
+
+class LzDecoder {
+ public:
+  explicit LzDecoder(DecoderIo& io);
+  ~LzDecoder();
+  LzDecoder(const LzDecoder&) = delete;
+  LzDecoder& operator=(const LzDecoder&) = delete;
+
+  // Allocates the 4 MiB window (cleared once; an exhausted heap is the fatal
+  // memory error) and performs a non-solid start. Call once before Decode.
+  void AllocateWindow();
+  // Number of bytes the next entry must produce; output beyond it is dropped.
+  void SetUnpackedSize(int64_t size) { UnpackedSize = size; }
+  // Decodes one entry. Versions other than 29 and 36 produce nothing. solid:
+  // the entry continues the previous entry's stream (window, distances,
+  // tables, PPM model and filters are kept).
+  void Decode(int version, bool solid);
+
+  // Bytes passed to the output in the current entry, counting those cut off
+  // by the unpacked size.
+  int64_t ProducedSize() const { return Produced; }
+
+ private:
+  // Result of a run of LZ symbols.
+  enum class RunStop { Budget, EndOfBlock, FilterRecord };
+
+  void StartNonSolid();
+  // The main loop; returns false when the entry ends without the final flush.
+  bool DecodeLoop();
+  // Decodes up to budget LZ symbols without refill or flush checks; stops
+  // after symbol 256 or 257 (consumed) so the caller can handle them.
+  RunStop DecodeLzRun(int budget);
+  // After symbol 256: false when the loop must be left.
+  bool EndOfBlock();
+  // The code-length section of a block (or the start of a PPM block).
+  bool ReadCodeLengths();
+  bool DecodePpmStep();
+
+  // Copies length bytes from distance back, byte by byte in effect. Makes
+  // room first (flush) when the copy would reach unflushed output.
+  void CopyString(uint32_t distance, uint32_t length);
+  void PutByte(uint8_t byte);
+  // Flushes before a write of length bytes that would fill the window up to
+  // FlushedPos (the window could no longer tell "full" from "empty").
+  void MakeRoom(uint32_t length);
+  // Writes Window[from..to) (wrapping at the window end) through WriteLimited.
+  void WriteWindow(uint32_t from, uint32_t to);
+  // Passes at most UnpackedSize - Produced bytes on; Produced grows by count.
+  void WriteLimited(const uint8_t* data, size_t count);
+
+  // ---- PPM seams ----
+  bool StartPpmBlock();
+  int DecodePpmChar();
+  void ResetPpmModel();
+  // ---- Filter seams ----
+  bool ReadFilterRecordFromLz();
+  bool ReadFilterRecordFromPpm();
+  void FlushWindow();
+  void DropAllFilters();
+
+  DecoderIo& Io;
+  BitReader Input;
+
+  uint8_t* Window = nullptr;
+  uint32_t WritePos = 0;
+  uint32_t FlushedPos = 0;
+
+  uint32_t RecentDistances[lz::kRecentDistances] = {};
+  uint32_t PrevMatchDistance = 0;
+  uint32_t PrevMatchLength = 0;
+  uint32_t LowDistRepeat = 0;
+  uint32_t LastLowDist = 0;
+
+  bool TablesValid = false;
+  uint8_t PreviousLengths[lz::kTableLengthsTotal] = {};
+  HuffmanTable PreCodeTable;
+  HuffmanTable MainTable;
+  HuffmanTable DistanceTable;
+  HuffmanTable LowDistanceTable;
+  HuffmanTable RepeatLengthTable;
+
+  bool PpmBlock = false;
+  int PpmEscape = 2;
+
+  int64_t UnpackedSize = 0;
+  int64_t Produced = 0;
+};
