@@ -11,5 +11,12 @@ struct CpuFeatures {
   bool sha = false;     // SHA-1/SHA-256 instructions
 };
 
-// Detected on first call; the same object afterwards.
+// Detected on first call.
 const CpuFeatures& GetCpuFeatures();
+
+// Turns off the extensions not set in allowed (it can never turn one on that
+// the processor lacks), so that tests and benchmarks can run the portable
+// code on any machine. LimitCpuFeatures(CpuFeatures()) means portable only;
+// RestoreCpuFeatures() goes back to what was detected.
+void LimitCpuFeatures(const CpuFeatures& allowed);
+void RestoreCpuFeatures();

@@ -27,9 +27,32 @@ CpuFeatures Detect() {
   return f;
 }
 
+const CpuFeatures& Detected() {
+  static const CpuFeatures features = Detect();
+  return features;
+}
+
+CpuFeatures& Active() {
+  static CpuFeatures features = Detected();
+  return features;
+}
+
 }  // namespace
 
 const CpuFeatures& GetCpuFeatures() {
-  static const CpuFeatures features = Detect();
-  return features;
+  return Active();
+}
+
+void LimitCpuFeatures(const CpuFeatures& allowed) {
+  const CpuFeatures& d = Detected();
+  CpuFeatures& a = Active();
+  a.sse41 = d.sse41 && allowed.sse41;
+  a.ssse3 = d.ssse3 && allowed.ssse3;
+  a.pclmul = d.pclmul && allowed.pclmul;
+  a.aes = d.aes && allowed.aes;
+  a.sha = d.sha && allowed.sha;
+}
+
+void RestoreCpuFeatures() {
+  Active() = Detected();
 }

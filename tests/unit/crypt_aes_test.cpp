@@ -26,6 +26,15 @@ std::vector<uint8_t> RandomBytes(std::mt19937& rng, size_t n) {
   return v;
 }
 
+// Runs the body once with the detected instruction paths and once with the
+// portable code only.
+struct PathGuard {
+  explicit PathGuard(bool portable) {
+    if (portable) LimitCpuFeatures(CpuFeatures());
+  }
+  ~PathGuard() { RestoreCpuFeatures(); }
+};
+
 struct Vector {
   const char* name;
   const char* key;
@@ -47,25 +56,27 @@ const Vector kVectors[] = {
 };
 
 TEST(Aes, KnownAnswersInBothDirections) {
-  for (const Vector& v : kVectors) {
-    SCOPED_TRACE(v.name);
-    const auto key = FromHex(v.key), iv = FromHex(v.iv);
-    const auto plain = FromHex(v.plain), cipher = FromHex(v.cipher);
-    const int32_t size = static_cast<int32_t>(plain.size());
-    // Two decryptors: building the tables again must change nothing.
-    for (int copy = 0; copy < 2; copy++) {
-      AesDecryptor decryptor;
-      decryptor.SetKey(key.data(), iv.data());
-      std::vector<uint8_t> out(cipher.size());
-      EXPECT_EQ(decryptor.DecryptBlocks(cipher.data(), size, out.data()), size);
-      EXPECT_EQ(out, plain);
+  for (const Vector& v : kVectors)
+    for (bool portable : {false, true}) {
+      PathGuard guard(portable);
+      SCOPED_TRACE(std::string(v.name) + (portable ? " portable" : ""));
+      const auto key = FromHex(v.key), iv = FromHex(v.iv);
+      const auto plain = FromHex(v.plain), cipher = FromHex(v.cipher);
+      const int32_t size = static_cast<int32_t>(plain.size());
+      // Two decryptors: building the tables again must change nothing.
+      for (int copy = 0; copy < 2; copy++) {
+        AesDecryptor decryptor;
+        decryptor.SetKey(key.data(), iv.data());
+        std::vector<uint8_t> out(cipher.size());
+        EXPECT_EQ(decryptor.DecryptBlocks(cipher.data(), size, out.data()), size);
+        EXPECT_EQ(out, plain);
+      }
+      AesEncryptor encryptor;
+      encryptor.SetKey(key.data(), iv.data());
+      std::vector<uint8_t> out = plain;
+      EXPECT_EQ(encryptor.EncryptInPlace(out.data(), size), size);
+      EXPECT_EQ(out, cipher);
     }
-    AesEncryptor encryptor;
-    encryptor.SetKey(key.data(), iv.data());
-    std::vector<uint8_t> out = plain;
-    EXPECT_EQ(encryptor.EncryptInPlace(out.data(), size), size);
-    EXPECT_EQ(out, cipher);
-  }
 }
 
 TEST(Aes, PartialAndAbsentInput) {

@@ -50,6 +50,15 @@ std::string Digest(std::vector<uint8_t> data, bool keepInput, const std::vector<
   return Hex(bytes, 20);
 }
 
+// Runs the body once with the detected instruction paths and once with the
+// portable code only.
+struct PathGuard {
+  explicit PathGuard(bool portable) {
+    if (portable) LimitCpuFeatures(CpuFeatures());
+  }
+  ~PathGuard() { RestoreCpuFeatures(); }
+};
+
 TEST(Sha1, StandardMessagesWithEitherKeepInputAndAnySplit) {
   struct Case {
     std::string message;
@@ -68,6 +77,7 @@ TEST(Sha1, StandardMessagesWithEitherKeepInputAndAnySplit) {
     std::vector<uint8_t> data(c.message.begin(), c.message.end());
     for (bool keepInput : {true, false}) {
       for (const auto& split : splits) {
+        PathGuard guard(split.size() > 1);                    // portable for some of the splits
         if (data.size() > 100000 && split[0] < 64) continue;  // byte-sized pieces of 1 MB: slow
         EXPECT_EQ(Digest(data, keepInput, split), c.digest)
             << "message size " << data.size() << " keepInput " << keepInput << " first piece "
@@ -86,7 +96,9 @@ TEST(Sha1, InPlaceUpdateMatchesTheReferenceBuffer) {
   ASSERT_EQ(v["input"].size(), 200u);
   ASSERT_EQ(v["after"].size(), 200u);
 
-  for (bool keepInput : {false, true}) {
+  for (int run = 0; run < 4; run++) {
+    const bool keepInput = run % 2 == 1;
+    PathGuard guard(run >= 2);
     std::vector<uint8_t> buffer = v["input"];
     Sha1Context context;
     Sha1::Init(context);
