@@ -1,0 +1,13 @@
+// The window side of the main routine on Win32: the module's icon and bitmap,
+// the common controls and the modal start dialog.
+#pragma once
+#include "sfx/sfx_main.hpp"
+
+class Win32ModuleWindows final : public ModuleWindows {
+ public:
+  void LoadImages() override;
+  void LoadUiComponents() override;
+  void RunStartDialog() override;
+  void ReleaseUiComponents() override;
+  void ReleaseImages() override;
+};

@@ -1,0 +1,89 @@
+// The dialog helper of the Wine bench: a small Windows program run in the same
+// prefix as the program under test, so that it reaches that program's windows.
+//
+//   zof_wine_ui wait CAPTION [SECONDS]      exit 0 once a visible window has the caption
+//   zof_wine_ui gone CAPTION [SECONDS]      exit 0 once no window has it
+//   zof_wine_ui click CAPTION ID            press the button with that control id
+//   zof_wine_ui command CAPTION ID          send WM_COMMAND with the id to the window
+//   zof_wine_ui settext CAPTION ID TEXT     set a control's text (and notify EN_CHANGE)
+//   zof_wine_ui gettext CAPTION ID          print a control's text (ID 0: the window's)
+//   zof_wine_ui close CAPTION               send WM_CLOSE
+// Exit code 0 on success, 1 when the window or the control is missing, 2 on
+// wrong arguments.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+HWND FindVisible(const char* caption, int seconds) {
+  DWORD end = GetTickCount() + static_cast<DWORD>(seconds) * 1000;
+  for (;;) {
+    HWND window = FindWindowA(nullptr, caption);
+    if (window != nullptr && IsWindowVisible(window)) return window;
+    if (static_cast<int>(GetTickCount() - end) >= 0) return nullptr;
+    Sleep(50);
+  }
+}
+
+HWND Control(HWND window, int id) {
+  return id == 0 ? window : GetDlgItem(window, id);
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: zof_wine_ui wait|gone|click|command|settext|gettext|close ...\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Usage();
+  const char* command = argv[1];
+  const char* caption = argv[2];
+  if (std::strcmp(command, "gone") == 0) {
+    int seconds = argc > 3 ? std::atoi(argv[3]) : 20;
+    DWORD end = GetTickCount() + static_cast<DWORD>(seconds) * 1000;
+    while (FindWindowA(nullptr, caption) != nullptr) {
+      if (static_cast<int>(GetTickCount() - end) >= 0) return 1;
+      Sleep(50);
+    }
+    return 0;
+  }
+  int seconds = std::strcmp(command, "wait") == 0 && argc > 3 ? std::atoi(argv[3]) : 20;
+  HWND window = FindVisible(caption, seconds);
+  if (window == nullptr) {
+    std::fprintf(stderr, "zof_wine_ui: no visible window \"%s\"\n", caption);
+    return 1;
+  }
+  if (std::strcmp(command, "wait") == 0) return 0;
+  if (std::strcmp(command, "close") == 0) {
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    return 0;
+  }
+  if (argc < 4) return Usage();
+  int id = std::atoi(argv[3]);
+  HWND control = Control(window, id);
+  if (control == nullptr) {
+    std::fprintf(stderr, "zof_wine_ui: no control %d in \"%s\"\n", id, caption);
+    return 1;
+  }
+  if (std::strcmp(command, "click") == 0) {
+    PostMessageA(control, BM_CLICK, 0, 0);
+  } else if (std::strcmp(command, "command") == 0) {
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+  } else if (std::strcmp(command, "settext") == 0) {
+    if (argc < 5) return Usage();
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[4]));
+    SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, EN_CHANGE), reinterpret_cast<LPARAM>(control));
+  } else if (std::strcmp(command, "gettext") == 0) {
+    char text[4096] = {};
+    SendMessageA(control, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text));
+    std::printf("%s\n", text);
+  } else {
+    return Usage();
+  }
+  return 0;
+}
