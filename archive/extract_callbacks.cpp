@@ -10,7 +10,7 @@ constexpr int kMsgExtracting = 101;
 constexpr int kMsgSkipping = 102;
 constexpr int kMsgExtractingFrom = 121;
 
-ExtractCallbacks defaultCallbacks;
+ExtractCallbacks defaultCallbacks;  // the plain defaults
 ExtractCallbacks* current = &defaultCallbacks;
 
 // The file-name part of a path ("\" and "/" both separate).
@@ -24,23 +24,12 @@ const char* FileNameOf(const char* path) {
 
 }  // namespace
 
-bool ExtractCallbacks::OnFileStart(const char* name, bool skipped) {
+bool LogFileStart(const char* name, bool skipped) {
   LogInfo(LoadMessage(skipped ? kMsgSkipping : kMsgExtracting), name);
   return RunState == RunStateValue::Running;
 }
 
-void ExtractCallbacks::SetProgress(int64_t, int64_t) {}
-
-char ExtractCallbacks::AskOverwrite(char*, size_t, uint32_t, int64_t) { return 'N'; }
-
-bool ExtractCallbacks::AskPassword(int, const char*, char* buffer, size_t size) {
-  if (size > 0) buffer[0] = 0;
-  return false;
-}
-
-bool ExtractCallbacks::AskNextVolume(char*, size_t) { return false; }
-
-void ExtractCallbacks::OnVolumeStart(const char* path) {
+void LogVolumeStart(const char* path) {
   LogInfo(LoadMessage(kMsgExtractingFrom), FileNameOf(path));
 }
 
