@@ -1,0 +1,256 @@
+// The archive writer: its bytes against hand-built headers, and round trips
+// through the reader (names in every form, times with fractions, attributes,
+// sizes, comments and service sub-blocks).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "archive/archive_comment.hpp"
+#include "archive/archive_reader.hpp"
+#include "archive/packed_unicode_name.hpp"
+#include "archive/service_data.hpp"
+#include "archive_test_support.hpp"
+#include "pack/archive_writer.hpp"
+#include "sfx_scripted_host.hpp"
+
+namespace {
+
+TimeStamp Time(uint32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute,
+               uint32_t second, uint32_t fraction) {
+  TimeStamp t;
+  t.Year = year;
+  t.Month = month;
+  t.Day = day;
+  t.Hour = hour;
+  t.Minute = minute;
+  t.Second = second;
+  t.Fraction = fraction;
+  return t;
+}
+
+void ExpectSameTime(const TimeStamp& got, const TimeStamp& want, const char* what) {
+  EXPECT_EQ(got.Year, want.Year) << what;
+  if (want.Year == 0) return;
+  EXPECT_EQ(got.Month, want.Month) << what;
+  EXPECT_EQ(got.Day, want.Day) << what;
+  EXPECT_EQ(got.Hour, want.Hour) << what;
+  EXPECT_EQ(got.Minute, want.Minute) << what;
+  EXPECT_EQ(got.Second, want.Second) << what;
+  EXPECT_EQ(got.Fraction, want.Fraction) << what;
+}
+
+Bytes Write(const std::function<void(ArchiveWriter&)>& body, ArchiveOptions options = {}) {
+  MemoryArchiveOutput output;
+  ArchiveWriter writer(output, options);
+  writer.Begin();
+  body(writer);
+  writer.End();
+  return output.Bytes;
+}
+
+class PackWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ErrorReporter::Reset(); }
+  void Open(const Bytes& bytes) {
+    file_.reset(new TempArchive(bytes));
+    ASSERT_TRUE(reader.Open(file_->path.c_str(), nullptr));
+    ASSERT_TRUE(reader.CheckArchive(false));
+  }
+  // Reads the next block, skipping over it afterwards.
+  int Next() {
+    int size = reader.ReadBlock();
+    if (size > 0) reader.SkipBlock();
+    return size;
+  }
+
+  ScriptedHost host;
+  ArchiveReader reader;
+  std::unique_ptr<TempArchive> file_;
+};
+
+TEST_F(PackWriterTest, BytesMatchHandBuiltHeaders) {
+  EntryInfo info;
+  info.Name = "dir/a.txt";
+  info.Times.Modification = Time(2025, 3, 14, 11, 17, 30, 0);
+  Bytes written = Write([&](ArchiveWriter& w) { w.AddFile(info, Bytes{'x', 'y', 'z'}); });
+  Bytes expected =
+      Concat({Signature(), MainHeaderBytes(), StoredFile("dir\\a.txt", "xyz"), EndHeaderBytes()});
+  EXPECT_EQ(written, expected);
+  // The same input gives the same bytes.
+  EXPECT_EQ(Write([&](ArchiveWriter& w) { w.AddFile(info, Bytes{'x', 'y', 'z'}); }), written);
+  // Main header flags for later archive kinds.
+  ArchiveOptions options;
+  options.Solid = options.Volume = options.NumberedVolumes = true;
+  Bytes flagged = Write([](ArchiveWriter&) {}, options);
+  EXPECT_EQ(flagged[10], MainIsVolume | MainSolid | MainNumberedVolumes);
+}
+
+TEST_F(PackWriterTest, EntriesRoundTrip) {
+  struct Item {
+    std::string name;
+    NameForm form;
+    bool directory;
+    uint32_t attributes;
+    uint8_t host;
+    std::u16string wide;  // expected WideName ("" = none)
+    std::string oem;      // expected Name
+  } items[] = {
+      {"docs", NameForm::Auto, true, 0x10, kHostWin32, u"", "docs"},
+      {"docs/read me.txt", NameForm::Auto, false, 0x21, kHostWin32, u"", "docs\\read me.txt"},
+      {"docs/\xC3\xBC"
+       "ber/\xC3\xA7"
+       "a.txt",
+       NameForm::Auto, false, 0x20, kHostWin32, u"docs\\\u00FCber\\\u00E7a.txt",
+       "docs\\_ber\\_a.txt"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC.txt", NameForm::Utf8, false, 0x20, kHostWin32, u"\u65E5\u672C.txt",
+       ""},  // no ANSI form of these characters in the OEM page
+      {"\xF0\x9F\x98\x80/x", NameForm::Auto, false, 0x20, kHostWin32, u"\U0001F600\\x", "__\\x"},
+      {"unix.sh", NameForm::Auto, false, 0x81ED, kHostUnix, u"", "unix.sh"},
+  };
+  EntryTimes times;
+  times.Modification = Time(2024, 2, 29, 23, 59, 59, 9999999);
+  times.Creation = Time(2001, 1, 2, 3, 4, 6, 0x120000);
+  times.Access = Time(2030, 12, 31, 0, 0, 1, 1);
+  times.Archiving = Time(1999, 6, 7, 8, 9, 10, 0x3400);
+  Bytes archive = Write([&](ArchiveWriter& w) {
+    for (const Item& item : items) {
+      EntryInfo info;
+      info.Name = item.name;
+      info.Form = item.form;
+      info.Attributes = item.attributes;
+      info.HostSystem = item.host;
+      info.Times = times;
+      if (item.directory) {
+        w.AddDirectory(info);
+      } else {
+        w.AddFile(info, Bytes(item.name.begin(), item.name.end()));
+      }
+    }
+  });
+  Open(archive);
+  for (const Item& item : items) {
+    ASSERT_GT(reader.ReadBlock(), 0) << item.name;
+    const FileHeader& f = reader.File;
+    EXPECT_EQ(std::u16string(f.WideName), item.wide) << item.name;
+    if (!item.oem.empty()) {
+      EXPECT_STREQ(f.Name, item.oem.c_str()) << item.name;
+    }
+    EXPECT_EQ(reader.IsDirectory(), item.directory) << item.name;
+    EXPECT_EQ(f.Attributes, item.attributes) << item.name;
+    EXPECT_EQ(f.HostSystem, item.host);
+    EXPECT_EQ(f.FullUnpackedSize, item.directory ? 0u : item.name.size());
+    EXPECT_EQ(f.FullPackedSize, f.FullUnpackedSize);
+    if (!item.directory) {
+      EXPECT_EQ(f.DataCrc, Crc32(item.name.data(), item.name.size()));
+    }
+    EXPECT_FALSE(reader.BrokenHeader) << item.name;
+    ExpectSameTime(f.ModTime, times.Modification, "modification");
+    ExpectSameTime(f.CreateTime, times.Creation, "creation");
+    ExpectSameTime(f.AccessTime, times.Access, "access");
+    ExpectSameTime(f.ArchiveTime, times.Archiving, "archiving");
+    // The stored data follows the header.
+    std::string data(static_cast<size_t>(f.FullPackedSize), 0);
+    EXPECT_EQ(reader.Read(&data[0], static_cast<int>(data.size())), static_cast<int>(data.size()));
+    if (!item.directory) {
+      EXPECT_EQ(data, item.name);
+    }
+    reader.SkipBlock();
+  }
+  EXPECT_GT(reader.ReadBlock(), 0);
+  EXPECT_EQ(reader.CurrentType, kEndHeaderType);
+  EXPECT_EQ(ErrorReporter::StoredCode, ExitCode::Success);
+}
+
+TEST_F(PackWriterTest, SizesLargeUnknownAndShortSource) {
+  EntryInfo large;
+  large.Name = "large";
+  large.LargeSizes = true;
+  EntryInfo unknown;
+  unknown.Name = "unknown";
+  unknown.UnknownSize = true;
+  bool shortOk = true;
+  Bytes archive = Write([&](ArchiveWriter& w) {
+    w.AddFile(large, Bytes{1, 2, 3});
+    w.AddFile(unknown, Bytes{4, 5});
+    EntryInfo cut;
+    cut.Name = "cut";
+    // The source delivers 1 byte of the 5 announced: reported, header corrected.
+    int calls = 0;
+    shortOk = w.AddFile(cut, 5, [&](uint8_t* b, size_t) -> int64_t {
+      if (calls++ > 0) return 0;
+      b[0] = 9;
+      return 1;
+    });
+  });
+  EXPECT_FALSE(shortOk);
+  Open(archive);
+  ASSERT_GT(reader.ReadBlock(), 0);
+  EXPECT_TRUE(reader.File.HasFlag(FileLargeSizes));
+  EXPECT_EQ(reader.File.FullUnpackedSize, 3u);
+  reader.SkipBlock();
+  ASSERT_GT(reader.ReadBlock(), 0);
+  EXPECT_EQ(reader.File.FullUnpackedSize, 0x7FFFFFFF00000000u);
+  EXPECT_EQ(reader.File.FullPackedSize, 2u);
+  reader.SkipBlock();
+  ASSERT_GT(reader.ReadBlock(), 0);
+  EXPECT_EQ(reader.File.FullUnpackedSize, 1u);
+  EXPECT_EQ(reader.File.FullPackedSize, 1u);
+  EXPECT_FALSE(reader.BrokenHeader);
+}
+
+TEST_F(PackWriterTest, CommentAndServiceBlocks) {
+  for (bool utf16 : {false, true}) {
+    Bytes archive = Write([&](ArchiveWriter& w) {
+      w.AddComment("Title=Setup \xC3\xA4", utf16);
+      EntryInfo info;
+      info.Name = "f";
+      w.AddFile(info, Bytes{'d'});
+      ServiceBlock acl;
+      acl.Name = kSecurityBlockName;
+      acl.Data = {1, 0, 4, 0x80};
+      w.AddServiceBlock(acl);
+      ServiceBlock stream;
+      stream.Name = kStreamBlockName;
+      stream.ServiceData = {':', 's', 0};
+      stream.Data = {'s', 't', 'r'};
+      w.AddServiceBlock(stream);
+    });
+    Open(archive);
+    EXPECT_TRUE(reader.HasComment);
+    ByteArray text;
+    ASSERT_TRUE(ReadComment(reader, text));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Data()), text.Size()),
+              "Title=Setup \xC3\xA4");
+    ASSERT_GT(reader.FindServiceBlock(kSecurityBlockName), 0);
+    ByteArray data;
+    ASSERT_TRUE(ReadServiceData(reader, &data, nullptr));
+    EXPECT_EQ(Bytes(data.Data(), data.Data() + data.Size()), (Bytes{1, 0, 4, 0x80}));
+    reader.SkipBlock();
+    ASSERT_GT(reader.FindServiceBlock(kStreamBlockName), 0);
+    EXPECT_EQ(Bytes(reader.Service.ServiceData.Data(),
+                    reader.Service.ServiceData.Data() + reader.Service.ServiceData.Size()),
+              (Bytes{':', 's', 0}));
+    ASSERT_TRUE(ReadServiceData(reader, &data, nullptr));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.Data()), data.Size()), "str");
+    reader.Close();
+  }
+}
+
+TEST(PackedUnicodeNameEncoder, RoundTrips) {
+  const std::u16string names[] = {
+      u"a",
+      u"\u00E4",
+      std::u16string(300, u'x') + u"\u0410",  // runs longer than one op can copy
+      u"\u0410\u0411\u0412abc\u4E00\u00E9/\\",
+      u"\U0001F600\U0001F601",
+  };
+  for (const std::u16string& name : names) {
+    std::vector<uint8_t> oem = OemFallbackName(name);
+    std::vector<uint8_t> packed = EncodePackedUnicodeName(oem, name);
+    WideChar out[kMaxPath];
+    DecodePackedUnicodeName(oem.data(), oem.size(), packed.data(), packed.size(), out, kMaxPath);
+    EXPECT_EQ(std::u16string(out), name);
+  }
+}
+
+}  // namespace
