@@ -222,20 +222,66 @@ int LzDecoder::DecodePpmChar() {
 void LzDecoder::ResetPpmModel() {}
 
 // ---- Filter seams ----
-// Until the filter queue is connected a filter record counts as damaged and
-// the flush writes the window as it is.
+// Records go to the filter queue; a flush passes the window through it.
+
+class LzDecoder::FilterSink final : public FilterOutput {
+ public:
+  explicit FilterSink(LzDecoder& decoder) : decoder_(decoder) {}
+  void WriteWindow(uint32_t from, uint32_t to) override { decoder_.WriteWindow(from, to); }
+  // Filter output is written in full, without the unpacked-size limit.
+  void WriteFiltered(const uint8_t* data, uint32_t size) override {
+    if (size > 0) decoder_.Io.WriteUnpacked(data, size);
+    decoder_.Produced += size;
+  }
+  int64_t Produced() const override { return decoder_.Produced; }
+
+ private:
+  LzDecoder& decoder_;
+};
 
 bool LzDecoder::ReadFilterRecordFromLz() {
-  return false;
+  uint32_t first = Input.ReadBits(8);
+  uint32_t length = (first & 7) + 1;
+  if (length == 7) {
+    length = Input.ReadBits(8) + 7;
+  } else if (length == 8) {
+    length = Input.ReadBits(16);
+  }
+  uint8_t* body = Filters.RecordBuffer();
+  for (uint32_t i = 0; i < length; ++i) {
+    if (Input.BytePos >= Input.Filled - 1 && !Input.Refill() && i + 1 < length) return false;
+    body[i] = static_cast<uint8_t>(Input.ReadBits(8));
+  }
+  return Filters.AddRecord(first, body, length, WritePos, FlushedPos);
 }
 
 bool LzDecoder::ReadFilterRecordFromPpm() {
-  return false;
+  int first = DecodePpmChar();
+  if (first < 0) return false;
+  uint32_t length = static_cast<uint32_t>(first & 7) + 1;
+  if (length == 7) {
+    int b = DecodePpmChar();
+    if (b < 0) return false;
+    length = static_cast<uint32_t>(b) + 7;
+  } else if (length == 8) {
+    int hi = DecodePpmChar();
+    if (hi < 0) return false;
+    int lo = DecodePpmChar();
+    if (lo < 0) return false;
+    length = static_cast<uint32_t>(hi) * 256 + static_cast<uint32_t>(lo);
+  }
+  uint8_t* body = Filters.RecordBuffer();
+  for (uint32_t i = 0; i < length; ++i) {
+    int c = DecodePpmChar();
+    if (c < 0) return false;
+    body[i] = static_cast<uint8_t>(c);
+  }
+  return Filters.AddRecord(static_cast<uint32_t>(first), body, length, WritePos, FlushedPos);
 }
 
 void LzDecoder::FlushWindow() {
-  WriteWindow(FlushedPos, WritePos);
-  FlushedPos = WritePos;
+  FilterSink sink(*this);
+  FlushedPos = Filters.Flush(Window, FlushedPos, WritePos, sink);
 }
 
-void LzDecoder::DropAllFilters() {}
+void LzDecoder::DropAllFilters() { Filters.DropAll(); }

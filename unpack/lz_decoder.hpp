@@ -43,6 +43,7 @@
 
 #include "unpack/bit_reader.hpp"
 #include "unpack/decoder_io.hpp"
+#include "unpack/filter_queue.hpp"
 #include "unpack/huffman_table.hpp"
 #include "unpack/lz_tables.hpp"
 
@@ -104,6 +105,8 @@ class LzDecoder {
   bool ReadFilterRecordFromPpm();
   void FlushWindow();
   void DropAllFilters();
+  // The flush's view of the output (window runs, filter output, Produced).
+  class FilterSink;
 
   DecoderIo& Io;
   BitReader Input;
@@ -131,4 +134,7 @@ class LzDecoder {
 
   int64_t UnpackedSize = 0;
   int64_t Produced = 0;
+
+  // Filter slots, queue, known lengths, last slot and the filter machine.
+  FilterQueue Filters;
 };
