@@ -208,18 +208,14 @@ void LzDecoder::WriteWindow(uint32_t from, uint32_t to) {
 }
 
 // ---- PPM seams ----
-// Until the PPM model is connected a PPM block counts as damaged: the entry
-// ends and fails its checksum.
+// The model reads its block header and range-coded bytes straight from Input
+// (byte-aligned); the model and its arena persist across blocks and entries.
 
-bool LzDecoder::StartPpmBlock() {
-  return false;
-}
+bool LzDecoder::StartPpmBlock() { return Ppm.StartBlock(&Input, &PpmEscape); }
 
-int LzDecoder::DecodePpmChar() {
-  return -1;
-}
+int LzDecoder::DecodePpmChar() { return Ppm.DecodeChar(); }
 
-void LzDecoder::ResetPpmModel() {}
+void LzDecoder::ResetPpmModel() { Ppm.Reset(); }
 
 // ---- Filter seams ----
 // Records go to the filter queue; a flush passes the window through it.

@@ -46,6 +46,7 @@
 #include "unpack/filter_queue.hpp"
 #include "unpack/huffman_table.hpp"
 #include "unpack/lz_tables.hpp"
+#include "unpack/ppm_model.hpp"
 
 class LzDecoder {
  public:
@@ -131,6 +132,7 @@ class LzDecoder {
 
   bool PpmBlock = false;
   int PpmEscape = 2;
+  PpmModel Ppm;
 
   int64_t UnpackedSize = 0;
   int64_t Produced = 0;
