@@ -20,6 +20,7 @@ class MemoryDecoderIo : public DecoderIo {
 
   int ReadPacked(uint8_t* buffer, int count) override {
     ++ReadCalls;
+    if (count % 16 != 0 || count <= 0) RequestsAligned = false;
     if (FailReads) return -1;
     size_t left = Input.size() - ReadPos;
     size_t n = static_cast<size_t>(count);
@@ -40,6 +41,7 @@ class MemoryDecoderIo : public DecoderIo {
   int PieceSize;
   bool FailReads = false;
   int ReadCalls = 0;
+  bool RequestsAligned = true;  // every request a positive multiple of 16
   int WriteCalls = 0;
   std::vector<uint8_t> Output;
 };
