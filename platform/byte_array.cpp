@@ -6,7 +6,9 @@
 #include "platform/heap.hpp"
 #include "platform/strings.hpp"
 
-ByteArray::~ByteArray() { Free(); }
+ByteArray::~ByteArray() {
+  Free();
+}
 
 ByteArray::ByteArray(ByteArray&& other) noexcept
     : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {

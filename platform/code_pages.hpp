@@ -23,8 +23,12 @@ inline char* NextChar(char* p) {
 }
 // The step every walker over narrow characters takes: NextChar when the code
 // page is multi-byte, byte by byte otherwise.
-inline const char* StepChar(const char* p) { return LeadByteTable[256] ? NextChar(p) : p + 1; }
-inline char* StepChar(char* p) { return LeadByteTable[256] ? NextChar(p) : p + 1; }
+inline const char* StepChar(const char* p) {
+  return LeadByteTable[256] ? NextChar(p) : p + 1;
+}
+inline char* StepChar(char* p) {
+  return LeadByteTable[256] ? NextChar(p) : p + 1;
+}
 
 // First / last single-byte character equal to value; double-byte characters
 // are stepped over whole. nullptr when none.

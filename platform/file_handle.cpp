@@ -198,7 +198,9 @@ int64_t FileHandle::FileLength() {
   return length;
 }
 
-bool FileHandle::Truncate() { return Handle != kInvalidHandle && NativeTruncateFile(Handle); }
+bool FileHandle::Truncate() {
+  return Handle != kInvalidHandle && NativeTruncateFile(Handle);
+}
 
 void FileHandle::Preallocate(int64_t size) {
   if (TrySeek(size, SeekOrigin::Begin)) {
@@ -224,7 +226,9 @@ bool FileHandle::SetAttributes(uint32_t attributes) {
   return SetAttributesByName(FileName, WideFileName, attributes);
 }
 
-bool FileHandle::IsDevice() const { return Handle != kInvalidHandle && NativeIsDevice(Handle); }
+bool FileHandle::IsDevice() const {
+  return Handle != kInvalidHandle && NativeIsDevice(Handle);
+}
 
 void FileHandle::CloseAll() {
   ClosingAll++;

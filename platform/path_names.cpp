@@ -7,8 +7,12 @@
 
 namespace {
 
-bool HasDrivePrefix(const char* s) { return s[0] != 0 && s[1] == ':'; }
-bool HasDrivePrefixW(const WideChar* s) { return s[0] != 0 && s[1] == ':'; }
+bool HasDrivePrefix(const char* s) {
+  return s[0] != 0 && s[1] == ':';
+}
+bool HasDrivePrefixW(const WideChar* s) {
+  return s[0] != 0 && s[1] == ':';
+}
 
 // For a path that starts with two backslashes: the position after the
 // backslash that ends the share name, or nullptr when there is no such
@@ -80,7 +84,9 @@ const char* NamePart(const char* path) {
   return path;
 }
 
-char* NamePart(char* path) { return const_cast<char*>(NamePart(static_cast<const char*>(path))); }
+char* NamePart(char* path) {
+  return const_cast<char*>(NamePart(static_cast<const char*>(path)));
+}
 
 const WideChar* NamePartW(const WideChar* path) {
   const WideChar* after = nullptr;
@@ -231,7 +237,9 @@ const WideChar* SafeRelativeNameW(const WideChar* name, WideChar* output, size_t
   return s;
 }
 
-bool MatchWildcard(const char* mask, const char* name) { return MatchFrom(mask, name); }
+bool MatchWildcard(const char* mask, const char* name) {
+  return MatchFrom(mask, name);
+}
 
 bool MatchPathMask(const char* mask, const char* name) {
   const size_t maskLength = StringLength(mask);

@@ -7,7 +7,9 @@
 
 #include "platform/text_types.hpp"
 
-inline bool IsPathSeparator(int c) { return c == '\\' || c == '/'; }
+inline bool IsPathSeparator(int c) {
+  return c == '\\' || c == '/';
+}
 
 // The name part: after the last separator, or after "X:" when there is none.
 const char* NamePart(const char* path);

@@ -51,7 +51,9 @@ int FormatTextV(char* buffer, size_t size, const char* format, va_list arguments
 // The same subset implemented without the platform (the POSIX build's FormatTextV).
 int FormatTextPortableV(char* buffer, size_t size, const char* format, va_list arguments);
 
-inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+inline bool IsDigit(int c) {
+  return c >= '0' && c <= '9';
+}
 // Reads digits until the first other character (no sign, no overflow check).
 uint32_t ParseDecimal(const char* text);
 

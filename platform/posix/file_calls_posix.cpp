@@ -46,7 +46,9 @@ void FillTimes(timespec times[2], const uint64_t* access, const uint64_t* modifi
 
 }  // namespace
 
-uint32_t NativeNtMajorVersion() { return 10; }
+uint32_t NativeNtMajorVersion() {
+  return 10;
+}
 
 PlatformHandle NativeOpenFile(NativeName name, bool update, bool /*shareWrite*/) {
   char path[kPosixPathSize];
@@ -76,7 +78,9 @@ PlatformHandle NativeCreateFile(NativeName name) {
   return fd < 0 ? kInvalidHandle : static_cast<PlatformHandle>(fd);
 }
 
-bool NativeCloseFile(PlatformHandle handle) { return close(static_cast<int>(handle)) == 0; }
+bool NativeCloseFile(PlatformHandle handle) {
+  return close(static_cast<int>(handle)) == 0;
+}
 
 bool NativeReadFile(PlatformHandle handle, void* buffer, uint32_t size, uint32_t* done) {
   ssize_t n;
@@ -110,10 +114,10 @@ bool NativeWriteFile(PlatformHandle handle, const void* buffer, uint32_t size, u
   return true;
 }
 
-bool NativeSeekFile(PlatformHandle handle, int64_t distance, SeekOrigin origin,
-                    int64_t* position) {
-  const int whence =
-      origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+bool NativeSeekFile(PlatformHandle handle, int64_t distance, SeekOrigin origin, int64_t* position) {
+  const int whence = origin == SeekOrigin::Begin     ? SEEK_SET
+                     : origin == SeekOrigin::Current ? SEEK_CUR
+                                                     : SEEK_END;
   const off_t result = lseek(static_cast<int>(handle), static_cast<off_t>(distance), whence);
   if (result < 0) return false;
   *position = static_cast<int64_t>(result);
@@ -126,8 +130,8 @@ bool NativeTruncateFile(PlatformHandle handle) {
   return position >= 0 && ftruncate(fd, position) == 0;
 }
 
-void NativeSetFileTimes(PlatformHandle handle, const uint64_t* /*creation*/,
-                        const uint64_t* access, const uint64_t* modification) {
+void NativeSetFileTimes(PlatformHandle handle, const uint64_t* /*creation*/, const uint64_t* access,
+                        const uint64_t* modification) {
   timespec times[2];
   FillTimes(times, access, modification);
   futimens(static_cast<int>(handle), times);
@@ -219,8 +223,7 @@ bool NativeFullPathName(const char* source, char* destination, size_t size) {
   }
   if (length == 0) out[length++] = '\\';
   // A trailing separator of the source is kept, as the Windows call keeps it.
-  if (length > 1 && length + 2 <= sizeof(out) &&
-      IsPathSeparator(joined[StringLength(joined) - 1]))
+  if (length > 1 && length + 2 <= sizeof(out) && IsPathSeparator(joined[StringLength(joined) - 1]))
     out[length++] = '\\';
   out[length] = 0;
   if (length + 1 > size) return false;

@@ -20,11 +20,11 @@ namespace {
 constexpr uint64_t kUnixEpochSeconds = 11644473600ull;
 
 struct PosixSearch {
-  DIR* Directory;                  // nullptr for a single-name lookup
+  DIR* Directory;  // nullptr for a single-name lookup
   bool SingleDone;
-  WideChar SearchPath[kMaxPath];   // the mask in UTF-16
+  WideChar SearchPath[kMaxPath];  // the mask in UTF-16
   char DirectoryPath[kPosixPathSize];
-  char Pattern[kPosixPathSize];    // the name part of the mask (UTF-8)
+  char Pattern[kPosixPathSize];  // the name part of the mask (UTF-8)
 };
 
 uint64_t ToFileTime(const timespec& ts) {

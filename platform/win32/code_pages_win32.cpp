@@ -13,8 +13,8 @@ void BuildLeadByteTable() {
 
 bool AnsiToWide(const char* source, WideChar* destination, size_t size) {
   if (size == 0) return false;
-  const int n = MultiByteToWideChar(CP_ACP, 0, source, -1,
-                                    reinterpret_cast<wchar_t*>(destination), static_cast<int>(size));
+  const int n = MultiByteToWideChar(CP_ACP, 0, source, -1, reinterpret_cast<wchar_t*>(destination),
+                                    static_cast<int>(size));
   if (n == 0) {
     destination[size - 1] = 0;
     return false;
@@ -53,8 +53,8 @@ char UpperAnsiChar(int c) {
   const uint8_t b = static_cast<uint8_t>(c);
   if (b == 0) return 0;
   // The single-character form: the character in the low word of the pointer.
-  const uintptr_t upper = reinterpret_cast<uintptr_t>(CharUpperA(reinterpret_cast<LPSTR>(
-      static_cast<uintptr_t>(b))));
+  const uintptr_t upper =
+      reinterpret_cast<uintptr_t>(CharUpperA(reinterpret_cast<LPSTR>(static_cast<uintptr_t>(b))));
   return static_cast<char>(upper & 0xFF);
 }
 

@@ -6,9 +6,13 @@
 
 namespace {
 
-HANDLE AsHandle(PlatformHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+HANDLE AsHandle(PlatformHandle handle) {
+  return reinterpret_cast<HANDLE>(handle);
+}
 
-const wchar_t* AsWide(const WideChar* text) { return reinterpret_cast<const wchar_t*>(text); }
+const wchar_t* AsWide(const WideChar* text) {
+  return reinterpret_cast<const wchar_t*>(text);
+}
 
 FILETIME ToFileTimeRecord(uint64_t value) {
   FILETIME ft;
@@ -50,7 +54,9 @@ PlatformHandle NativeCreateFile(NativeName name) {
   return reinterpret_cast<PlatformHandle>(handle);
 }
 
-bool NativeCloseFile(PlatformHandle handle) { return CloseHandle(AsHandle(handle)) != 0; }
+bool NativeCloseFile(PlatformHandle handle) {
+  return CloseHandle(AsHandle(handle)) != 0;
+}
 
 bool NativeReadFile(PlatformHandle handle, void* buffer, uint32_t size, uint32_t* done) {
   DWORD count = 0;
@@ -66,8 +72,7 @@ bool NativeWriteFile(PlatformHandle handle, const void* buffer, uint32_t size, u
   return ok != 0 && count == size;
 }
 
-bool NativeSeekFile(PlatformHandle handle, int64_t distance, SeekOrigin origin,
-                    int64_t* position) {
+bool NativeSeekFile(PlatformHandle handle, int64_t distance, SeekOrigin origin, int64_t* position) {
   const DWORD method = origin == SeekOrigin::Begin     ? FILE_BEGIN
                        : origin == SeekOrigin::Current ? FILE_CURRENT
                                                        : FILE_END;
@@ -81,7 +86,9 @@ bool NativeSeekFile(PlatformHandle handle, int64_t distance, SeekOrigin origin,
   return true;
 }
 
-bool NativeTruncateFile(PlatformHandle handle) { return SetEndOfFile(AsHandle(handle)) != 0; }
+bool NativeTruncateFile(PlatformHandle handle) {
+  return SetEndOfFile(AsHandle(handle)) != 0;
+}
 
 void NativeSetFileTimes(PlatformHandle handle, const uint64_t* creation, const uint64_t* access,
                         const uint64_t* modification) {
@@ -123,9 +130,8 @@ int NativeCreateDir(NativeName name) {
 
 void NativeSetTimesByName(const char* name, const uint64_t* creation, const uint64_t* access,
                           const uint64_t* modification) {
-  const HANDLE handle =
-      CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return;
   NativeSetFileTimes(reinterpret_cast<PlatformHandle>(handle), creation, access, modification);
   CloseHandle(handle);

@@ -16,8 +16,8 @@ uint64_t FromRecord(const FILETIME& ft) {
 
 template <typename FindData>
 void FillCommon(const FindData& found, FoundEntry* data) {
-  data->Size = static_cast<int64_t>((static_cast<uint64_t>(found.nFileSizeHigh) << 32) |
-                                    found.nFileSizeLow);
+  data->Size =
+      static_cast<int64_t>((static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow);
   data->Attributes = found.dwFileAttributes;
   data->RawCreationTime = FromRecord(found.ftCreationTime);
   data->RawAccessTime = FromRecord(found.ftLastAccessTime);

@@ -3,7 +3,9 @@
 
 #include "platform/heap.hpp"
 
-void* AllocateMemory(size_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
+void* AllocateMemory(size_t size) {
+  return HeapAlloc(GetProcessHeap(), 0, size);
+}
 
 void* ReallocateMemory(void* block, size_t size) {
   if (block == nullptr) return HeapAlloc(GetProcessHeap(), 0, size);

@@ -21,13 +21,13 @@ int LengthWithin(const char* text, size_t n) {
 }  // namespace
 
 int CompareNoCase(const char* a, const char* b) {
-  return FromCompareResult(CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE | SORT_STRINGSORT,
-                                          a, -1, b, -1));
+  return FromCompareResult(
+      CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE | SORT_STRINGSORT, a, -1, b, -1));
 }
 
 int CompareNoCaseN(const char* a, const char* b, size_t n) {
-  return FromCompareResult(CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE | SORT_STRINGSORT,
-                                          a, LengthWithin(a, n), b, LengthWithin(b, n)));
+  return FromCompareResult(CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE | SORT_STRINGSORT, a,
+                                          LengthWithin(a, n), b, LengthWithin(b, n)));
 }
 
 int FormatTextV(char* buffer, size_t size, const char* format, va_list arguments) {

@@ -9,15 +9,17 @@
 
 namespace {
 
-std::u16string W(const char* ascii) { return std::u16string(ascii, ascii + strlen(ascii)); }
+std::u16string W(const char* ascii) {
+  return std::u16string(ascii, ascii + strlen(ascii));
+}
 
 TEST(NamePart, SplitsAfterLastSeparatorOrDrive) {
   const struct {
     const char* path;
     const char* name;
   } cases[] = {
-      {"C:", ""},         {"dir/", ""},     {"", ""},           {"a\\b\\c.txt", "c.txt"},
-      {"a/b\\c", "c"},    {"C:f.txt", "f.txt"}, {"plain", "plain"}, {"\\\\srv\\share", "share"},
+      {"C:", ""},      {"dir/", ""},         {"", ""},           {"a\\b\\c.txt", "c.txt"},
+      {"a/b\\c", "c"}, {"C:f.txt", "f.txt"}, {"plain", "plain"}, {"\\\\srv\\share", "share"},
   };
   for (const auto& c : cases) {
     EXPECT_STREQ(NamePart(c.path), c.name) << c.path;
@@ -47,8 +49,13 @@ TEST(RemoveNamePart, KeepsRoots) {
     const char* path;
     const char* result;
   } cases[] = {
-      {"C:\\dir\\f", "C:\\dir"}, {"C:\\f", "C:\\"}, {"C:f", "C:"}, {"\\f", "\\"},
-      {"f", ""},                 {"a\\f", "a"},     {"a\\b\\", "a\\b"},
+      {"C:\\dir\\f", "C:\\dir"},
+      {"C:\\f", "C:\\"},
+      {"C:f", "C:"},
+      {"\\f", "\\"},
+      {"f", ""},
+      {"a\\f", "a"},
+      {"a\\b\\", "a\\b"},
   };
   for (const auto& c : cases) {
     char buffer[64];
@@ -131,7 +138,12 @@ TEST(SafeRelativeName, HostileNamesStayBelowTheDestination) {
       {"x\\..", "x\\..", "x\\.."},
       {"CON", "CON", "CON"},
       {"dir\\NUL.txt", "dir\\NUL.txt", "dir\\NUL.txt"},
-      {"a\x01\x1f" "b", "a\x01\x1f" "b", "a\x01\x1f" "b"},
+      {"a\x01\x1f"
+       "b",
+       "a\x01\x1f"
+       "b",
+       "a\x01\x1f"
+       "b"},
       {"", "", ""},
   };
   for (const auto& c : cases) {
@@ -163,15 +175,15 @@ TEST(MatchWildcard, Table) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*.txt", "A.TXT", true},    {"*.txt", "a.b.txt", true},  {"*.txt", "a.txt.bak", false},
-      {"*.", "readme", true},      {"*.", "readme.", true},     {"*.", "a.b", false},
-      {"a?c", "ac", false},        {"a?c", "abc", true},        {"*", "", true},
-      {"**", "", false},           {"*", "anything", true},     {"*.*", "noext", true},
-      {"abc.*", "abc", true},      {"abc.", "abc", true},       {"abc", "abcd", false},
-      {"?", "", false},            {"*a", "ba", true},          {"*a*b", "xaxxb", true},
-      {"*a*b", "xaxxc", false},    {"a*", "a", true},           {"*.t?t", "x.txt", true},
-      {"*.txt", "txt", false},     {"README", "readme", true},  {"*.tar.gz", "a.tar.gz", true},
-      {"", "", true},              {"", "a", false},
+      {"*.txt", "A.TXT", true}, {"*.txt", "a.b.txt", true}, {"*.txt", "a.txt.bak", false},
+      {"*.", "readme", true},   {"*.", "readme.", true},    {"*.", "a.b", false},
+      {"a?c", "ac", false},     {"a?c", "abc", true},       {"*", "", true},
+      {"**", "", false},        {"*", "anything", true},    {"*.*", "noext", true},
+      {"abc.*", "abc", true},   {"abc.", "abc", true},      {"abc", "abcd", false},
+      {"?", "", false},         {"*a", "ba", true},         {"*a*b", "xaxxb", true},
+      {"*a*b", "xaxxc", false}, {"a*", "a", true},          {"*.t?t", "x.txt", true},
+      {"*.txt", "txt", false},  {"README", "readme", true}, {"*.tar.gz", "a.tar.gz", true},
+      {"", "", true},           {"", "a", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(MatchWildcard(c.mask, c.name), c.match) << c.mask << " vs " << c.name;

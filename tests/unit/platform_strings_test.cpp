@@ -140,18 +140,20 @@ TEST(Utf8ToWide, StopsAndLimits) {
     size_t size;
     std::u16string expected;
   } cases[] = {
-      {"a\xC3\x28", 16, u"a"},                            // 0x28 is not a continuation byte
-      {"\xF0\x9F\x98\x80", 16, u"\xD83D\xDE00"},          // a surrogate pair
-      {"ab", 2, u"a"},                                    // one unit reserved for the terminator
-      {"\xF0\x9F\x98\x80", 2, u""},                       // a pair does not fit in one unit
-      {"x\xF0\x9F\x98\x80y", 3, u"x"},                    // nor in the last free unit
-      {"\xC3\xA4\xE2\x82\xAC", 16, u"\x00E4\x20AC"},      // two and three bytes
-      {"a\x80" "b", 16, u"a"},                            // stray continuation byte
-      {"a\xF8\x88\x80\x80\x80", 16, u"a"},                // 11111xxx
-      {"\xF4\x90\x80\x80", 16, u""},                      // above 0x10FFFF
-      {"\xC0\xAF", 16, u"/"},                             // overlong form decodes by the formula
-      {"\xED\xA0\x80", 16, u"\xD800"},                    // an encoded surrogate likewise
-      {"abc\xE2\x82", 16, u"abc"},                        // cut at the terminator
+      {"a\xC3\x28", 16, u"a"},                        // 0x28 is not a continuation byte
+      {"\xF0\x9F\x98\x80", 16, u"\xD83D\xDE00"},      // a surrogate pair
+      {"ab", 2, u"a"},                                // one unit reserved for the terminator
+      {"\xF0\x9F\x98\x80", 2, u""},                   // a pair does not fit in one unit
+      {"x\xF0\x9F\x98\x80y", 3, u"x"},                // nor in the last free unit
+      {"\xC3\xA4\xE2\x82\xAC", 16, u"\x00E4\x20AC"},  // two and three bytes
+      {"a\x80"
+       "b",
+       16, u"a"},                           // stray continuation byte
+      {"a\xF8\x88\x80\x80\x80", 16, u"a"},  // 11111xxx
+      {"\xF4\x90\x80\x80", 16, u""},        // above 0x10FFFF
+      {"\xC0\xAF", 16, u"/"},               // overlong form decodes by the formula
+      {"\xED\xA0\x80", 16, u"\xD800"},      // an encoded surrogate likewise
+      {"abc\xE2\x82", 16, u"abc"},          // cut at the terminator
   };
   for (const auto& c : cases) {
     WideChar out[16];
@@ -205,12 +207,17 @@ TEST(CodePages, PlainAsciiAndByteOrder) {
   EXPECT_TRUE(IsPlainAscii(u"~x"));
   EXPECT_FALSE(IsPlainAscii(u"\x00E4"));
   uint8_t bytes[8] = {};
-  EXPECT_EQ(WideToBytesLE(u"\x1234" u"A", bytes, 4), 3u);
+  EXPECT_EQ(WideToBytesLE(u"\x1234"
+                          u"A",
+                          bytes, 4),
+            3u);
   const uint8_t expected[6] = {0x34, 0x12, 0x41, 0x00, 0x00, 0x00};
   EXPECT_EQ(memcmp(bytes, expected, 6), 0);
   WideChar back[4];
   EXPECT_EQ(BytesLEToWide(bytes, back, 4), 3u);
-  EXPECT_EQ(std::u16string(back), u"\x1234" u"A");
+  EXPECT_EQ(std::u16string(back),
+            u"\x1234"
+            u"A");
 }
 
 TEST(ByteArray, GrowsKeepsAndZeroes) {
