@@ -1,0 +1,365 @@
+// zof a: walks the given files and folders and writes them with the archive
+// writer. Names are stored relative (no leading '/', drive or '..' parts) with
+// '\' between folders; folders are walked in name order, so the same tree gives
+// the same archive.
+#include "cli/add_command.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "cli/cli_host.hpp"
+#include "cli/cli_text.hpp"
+#include "pack/archive_writer.hpp"
+#include "platform/error_reporter.hpp"
+#include "platform/file_finder.hpp"
+#include "platform/file_handle.hpp"
+
+#ifdef _WIN32
+#include <io.h>
+#define ZOF_ISATTY _isatty
+#define ZOF_FILENO _fileno
+#else
+#include <unistd.h>
+#define ZOF_ISATTY isatty
+#define ZOF_FILENO fileno
+#endif
+
+std::string ProgramPath;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zof a [-m0] [-C DIR] [-z FILE] [--sfx[=MODULE]] ARCHIVE PATH...";
+constexpr const char* kDefaultModule = "zofsfx.exe";
+
+int Fail(ExitCode code, const std::string& text) {
+  std::fprintf(stderr, "zof a: %s\n", text.c_str());
+  return static_cast<int>(code);
+}
+
+int Usage(const std::string& text) {
+  std::fprintf(stderr, "zof a: %s\n%s\n", text.c_str(), kUsage);
+  return static_cast<int>(ExitCode::FatalError);
+}
+
+struct AddOptions {
+  std::string archive;
+  std::vector<std::string> paths;
+  std::string directory;  // -C
+  std::string commentFile;
+  bool sfx = false;
+  std::string module;
+};
+
+// One thing to store: its path on disk and its name in the archive.
+struct Item {
+  std::string diskPath;
+  std::string storedName;
+  FoundEntry found;
+};
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  uint8_t buffer[65536];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  }
+  bool ok = std::ferror(file) == 0;
+  std::fclose(file);
+  return ok;
+}
+
+bool FileExistsPlain(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The module beside zof, or the one of the i686 build in the source tree.
+std::string FindDefaultModule() {
+  std::vector<std::string> candidates;
+  if (!ProgramPath.empty()) candidates.push_back(DirectoryOf(ProgramPath) + kDefaultModule);
+  candidates.push_back(std::string(ZOF_SOURCE_DIR) + "/build/win32/" + kDefaultModule);
+  for (const std::string& candidate : candidates) {
+    if (FileExistsPlain(candidate)) return candidate;
+  }
+  return std::string();
+}
+
+// The name under which a path given on the command line is stored: separators
+// become '\', a drive, leading separators, '.' parts and everything up to the
+// last '..' part are dropped. removed receives what was dropped in front.
+std::string StoredNameOf(const std::string& path, std::string& removed) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::string text = path;
+  if (text.size() >= 2 && text[1] == ':') {
+    removed = text.substr(0, 2);
+    text = text.substr(2);
+  }
+  if (!text.empty() && (text[0] == '/' || text[0] == '\\')) removed += text[0];
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '/' || text[i] == '\\') {
+      if (part == "..") {
+        parts.clear();
+        removed = "../";
+      } else if (!part.empty() && part != ".") {
+        parts.push_back(part);
+      }
+      part.clear();
+    } else {
+      part += text[i];
+    }
+  }
+  std::string name;
+  for (const std::string& p : parts) {
+    if (!name.empty()) name += '\\';
+    name += p;
+  }
+  return name;
+}
+
+class Progress {
+ public:
+  Progress() : enabled_(ZOF_ISATTY(ZOF_FILENO(stderr)) != 0) {}
+  ~Progress() { Clear(); }
+  void Show(size_t done, size_t total, const std::string& name) {
+    if (!enabled_) return;
+    std::string shown = name.size() > 60 ? "..." + name.substr(name.size() - 57) : name;
+    std::fprintf(stderr, "\r%3u%% %-63s", static_cast<unsigned>(total ? done * 100 / total : 100),
+                 shown.c_str());
+    std::fflush(stderr);
+    shown_ = true;
+  }
+  void Clear() {
+    if (!shown_) return;
+    std::fprintf(stderr, "\r%70s\r", "");
+    std::fflush(stderr);
+    shown_ = false;
+  }
+
+ private:
+  bool enabled_;
+  bool shown_ = false;
+};
+
+class Collector {
+ public:
+  explicit Collector(const std::string& archiveFullPath) : archiveFullPath_(archiveFullPath) {}
+
+  // Adds a path and, for a folder, everything below it. False on a missing path.
+  bool Add(const std::string& diskPath, const std::string& storedName) {
+    FoundEntry found;
+    if (!LookUpEntry(diskPath.c_str(), nullptr, &found)) {
+      std::fprintf(stderr, "zof a: %s: no such file or folder\n", diskPath.c_str());
+      return false;
+    }
+    Walk(diskPath, storedName, found);
+    return true;
+  }
+
+  std::vector<Item> items;
+  bool ok = true;
+
+ private:
+  void Walk(const std::string& diskPath, const std::string& storedName, const FoundEntry& found) {
+    if (storedName.size() >= kMaxPath) {
+      std::fprintf(stderr, "zof a: %s: the name is too long to store\n", diskPath.c_str());
+      ok = false;
+      return;
+    }
+    char full[kMaxPath];
+    FullPathName(diskPath.c_str(), full);
+    if (!found.IsDir && archiveFullPath_ == full) return;  // never the archive itself
+    if (!storedName.empty() && seen_.insert(storedName).second) {
+      items.push_back({diskPath, storedName, found});
+    }
+    if (!found.IsDir) return;
+    FileFinder finder;
+    std::string mask = diskPath + "\\*";
+    if (mask.size() >= kMaxPath) {
+      std::fprintf(stderr, "zof a: %s: the path is too long\n", diskPath.c_str());
+      ok = false;
+      return;
+    }
+    finder.SetMask(mask.c_str());
+    std::vector<std::pair<std::string, FoundEntry>> children;
+    FoundEntry child;
+    while (finder.Next(&child)) {
+      std::string name = child.WideName[0] != 0 ? Utf16ToUtf8(NamePartOf(child.WideName))
+                                                : std::string(NamePartOf(child.Name));
+      children.emplace_back(name, child);
+    }
+    std::sort(children.begin(), children.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& entry : children) {
+      std::string childStored = storedName.empty() ? entry.first : storedName + "\\" + entry.first;
+      Walk(diskPath + "\\" + entry.first, childStored, entry.second);
+    }
+  }
+
+  template <typename Char>
+  static const Char* NamePartOf(const Char* path) {
+    const Char* name = path;
+    for (const Char* p = path; *p != 0; ++p) {
+      if (*p == '\\' || *p == '/') name = p + 1;
+    }
+    return name;
+  }
+
+  std::string archiveFullPath_;
+  std::set<std::string> seen_;
+};
+
+int ParseOptions(const std::vector<std::string>& args, AddOptions& options) {
+  size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg.empty() || arg[0] != '-' || arg == "-") break;
+    if (arg == "-m0") {
+      continue;
+    } else if (arg.size() == 3 && arg.compare(0, 2, "-m") == 0 && arg[2] >= '1' && arg[2] <= '5') {
+      return Usage("compression (" + arg + ") is not available yet; use -m0 to store files");
+    } else if (arg == "-z" || arg == "-C") {
+      if (i + 1 >= args.size()) return Usage(arg + " needs a file or folder name");
+      (arg == "-z" ? options.commentFile : options.directory) = args[++i];
+    } else if (arg == "--sfx") {
+      options.sfx = true;
+    } else if (arg.compare(0, 6, "--sfx=") == 0) {
+      options.sfx = true;
+      options.module = arg.substr(6);
+      if (options.module.empty()) return Usage("--sfx= needs a module file");
+    } else if (arg == "-s") {
+      return Usage("solid archives (-s) are not supported yet");
+    } else if (arg == "-v" || arg.compare(0, 2, "-v") == 0) {
+      return Usage("multi-volume archives (-v) are not supported yet");
+    } else if (arg == "-hp" || arg.compare(0, 3, "-hp") == 0) {
+      return Usage("encrypted headers (-hp) are not supported yet");
+    } else if (arg == "-p" || arg.compare(0, 2, "-p") == 0) {
+      return Usage("encryption (-p) is not supported yet");
+    } else {
+      return Usage("unknown option " + arg);
+    }
+  }
+  if (i >= args.size()) return Usage("no archive given");
+  options.archive = args[i++];
+  options.paths.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  if (options.paths.empty()) return Usage("no files or folders to add");
+  return -1;
+}
+
+}  // namespace
+
+int RunAddCommand(const std::vector<std::string>& args) {
+  AddOptions options;
+  int usage = ParseOptions(args, options);
+  if (usage >= 0) return usage;
+  ErrorReporter::Reset();
+
+  std::vector<uint8_t> comment;
+  if (!options.commentFile.empty() && !ReadWholeFile(options.commentFile, comment)) {
+    return Fail(ExitCode::OpenError, options.commentFile + ": cannot read the comment file");
+  }
+  std::vector<uint8_t> module;
+  if (options.sfx) {
+    if (options.module.empty()) options.module = FindDefaultModule();
+    if (options.module.empty()) {
+      return Fail(ExitCode::OpenError,
+                  "no SFX module found beside zof or in the build tree; give one with "
+                  "--sfx=MODULE");
+    }
+    if (!ReadWholeFile(options.module, module)) {
+      return Fail(ExitCode::OpenError, options.module + ": cannot read the SFX module");
+    }
+  }
+  if (options.archive.size() >= kMaxPath) return Usage("the archive name is too long");
+
+  char archiveFull[kMaxPath];
+  FullPathName(options.archive.c_str(), archiveFull);
+
+  // Collect everything first: the archive itself is left out, and a missing
+  // path is reported before anything is written.
+  Collector collector(archiveFull);
+  bool missing = false;
+  std::string removedNote;
+  for (const std::string& path : options.paths) {
+    std::string removed;
+    std::string stored = StoredNameOf(path, removed);
+    if (!removed.empty() && removedNote.empty()) {
+      removedNote = removed;
+      std::fprintf(stderr, "zof a: removing leading '%s' from names\n", removed.c_str());
+    }
+    std::string disk = options.directory.empty() ? path : options.directory + "\\" + path;
+    if (!collector.Add(disk, stored)) missing = true;
+  }
+
+  if (collector.items.empty()) {
+    return Fail(ExitCode::OpenError, "nothing to add; " + options.archive + " was not written");
+  }
+
+  FileArchiveOutput output(options.archive);
+  if (!output.Ok()) {
+    return Fail(ExitCode::CreateError, options.archive + ": cannot create the archive");
+  }
+  TheCliHost().SetContext(options.archive);
+  if (!module.empty()) output.Write(module.data(), module.size());
+  ArchiveWriter writer(output);
+  writer.Begin();
+  if (!comment.empty()) writer.AddComment(std::string(comment.begin(), comment.end()));
+
+  Progress progress;
+  bool readFailed = false;
+  for (size_t n = 0; n < collector.items.size(); ++n) {
+    const Item& item = collector.items[n];
+    progress.Show(n, collector.items.size(), item.storedName);
+    EntryInfo info;
+    info.Name = item.storedName;
+    info.Times.Modification = item.found.ModificationTime;
+    if (item.found.IsDir) {
+      info.Attributes = (item.found.Attributes & 0x07) | kAttrDirectory;
+      writer.AddDirectory(info);
+      continue;
+    }
+    info.Attributes = (item.found.Attributes & 0x07) | kAttrArchive;
+    FileHandle file;
+    file.ReportErrors = false;
+    const WideChar* wide = item.found.WideName[0] != 0 ? item.found.WideName : nullptr;
+    if (!file.Open(item.found.Name, wide)) {
+      progress.Clear();
+      std::fprintf(stderr, "zof a: %s: cannot open the file\n", item.diskPath.c_str());
+      readFailed = true;
+      continue;
+    }
+    EntryReader read = [&](uint8_t* buffer, size_t size) -> int64_t {
+      return file.Read(buffer, static_cast<int>(size));
+    };
+    if (!writer.AddFile(info, item.found.Size, read)) {
+      progress.Clear();
+      std::fprintf(stderr, "zof a: %s: read error or the file changed while it was read\n",
+                   item.diskPath.c_str());
+      readFailed = true;
+    }
+  }
+  progress.Clear();
+  writer.End();
+  if (!output.Close()) {
+    std::remove(options.archive.c_str());
+    return Fail(ExitCode::WriteError, options.archive + ": write error (is the disk full?)");
+  }
+  if (missing || !collector.ok) return static_cast<int>(ExitCode::OpenError);
+  if (readFailed) return static_cast<int>(ExitCode::Warning);
+  return static_cast<int>(ErrorReporter::StoredCode);
+}

@@ -1,0 +1,53 @@
+// The terminal host of zof.
+#include "cli/cli_host.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+CliHost::CliHost() {
+  previous_ = SetHost(this);
+}
+
+CliHost::~CliHost() {
+  SetHost(previous_);
+}
+
+void CliHost::AppendLine(const char* text, bool isError) {
+  std::fflush(stdout);
+  if (isError) {
+    if (context_.empty()) {
+      std::fprintf(stderr, "zof: %s\n", text);
+    } else {
+      std::fprintf(stderr, "zof: %s: %s\n", context_.c_str(), text);
+    }
+  } else {
+    std::fprintf(stdout, "%s\n", text);
+  }
+}
+
+MessageBoxAnswer CliHost::ShowMessageBox(const char* text, const char* caption,
+                                         MessageBoxKind kind) {
+  std::fprintf(stderr, "zof: %s: %s\n", caption, text);
+  return kind == MessageBoxKind::Ok || kind == MessageBoxKind::OkError ? MessageBoxAnswer::Ok
+                                                                       : MessageBoxAnswer::Cancel;
+}
+
+void CliHost::EndProcess(int code) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::exit(code);
+}
+
+void CliHost::SetEnvironment(const char*, const char*) {}
+
+uint32_t CliHost::TickCount() {
+  using namespace std::chrono;
+  return static_cast<uint32_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+CliHost& TheCliHost() {
+  static CliHost host;
+  return host;
+}

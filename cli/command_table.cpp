@@ -1,0 +1,54 @@
+// The table of zof commands. A new command adds one row here.
+#include "cli/command_table.hpp"
+
+#include "cli/add_command.hpp"
+#include "cli/extract_command.hpp"
+#include "cli/list_command.hpp"
+
+namespace {
+
+int RunExtract(const std::vector<std::string>& args) {
+  return RunExtractCommand(false, args);
+}
+int RunTest(const std::vector<std::string>& args) {
+  return RunExtractCommand(true, args);
+}
+
+}  // namespace
+
+const std::vector<CliCommand>& Commands() {
+  static const std::vector<CliCommand> commands = {
+      {"a", "create an archive from files and folders",
+       "zof a [-m0] [-C DIR] [-z FILE] [--sfx[=MODULE]] ARCHIVE PATH...\n"
+       "    -m0          store the files without compression (the only method so far)\n"
+       "    -C DIR       take the PATHs relative to DIR\n"
+       "    -z FILE      use the text of FILE as the archive comment (the SFX script)\n"
+       "    --sfx[=MOD]  write the SFX module MOD (default: zofsfx.exe) in front of the\n"
+       "                 archive, making a self-extracting program\n"
+       "  Folders are added with everything below them. Names are stored relative,\n"
+       "  without a leading '/' or '..' parts. An existing ARCHIVE is replaced.",
+       RunAddCommand},
+      {"l", "list the entries and the comment of an archive",
+       "zof l ARCHIVE\n"
+       "  Shows the comment, then one line per entry: attributes, size, packed size,\n"
+       "  modification time, method and name.",
+       RunListCommand},
+      {"t", "test every entry of an archive (checksums), writing nothing",
+       "zof t [-p PASSWORD] ARCHIVE [MASK...]", RunTest},
+      {"x", "extract an archive",
+       "zof x [-o DIR] [-y|-n] [-p PASSWORD] ARCHIVE [MASK...]\n"
+       "    -o DIR   extract into DIR (default: the current folder)\n"
+       "    -y       replace existing files without asking\n"
+       "    -n       keep existing files without asking\n"
+       "  Without -y or -n, zof asks before it replaces a file.",
+       RunExtract},
+  };
+  return commands;
+}
+
+const CliCommand* FindCommand(const std::string& name) {
+  for (const CliCommand& command : Commands()) {
+    if (name == command.Name) return &command;
+  }
+  return nullptr;
+}
