@@ -5,7 +5,6 @@
 #include "archive/extract_callbacks.hpp"
 #include "archive/format.hpp"
 #include "extract/create_output.hpp"
-#include "extract/entry_decoder.hpp"
 #include "extract/extract_job.hpp"
 #include "extract/service_block.hpp"
 #include "platform/code_pages.hpp"
@@ -257,8 +256,7 @@ bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archi
 
     extract = !skipSolid && !header.HasFlag(FileContinuedFromPrev);
     bool decodable = header.Method == kMethodStored ||
-                     ((header.NeededVersion == kVersion29 || header.NeededVersion == kVersion36) &&
-                      EntryDecoderAvailable());
+                     header.NeededVersion == kVersion29 || header.NeededVersion == kVersion36;
     if (!decodable || !supported) {
       LogError(LoadMessage(kMsgUnknownMethod), job.ArchiveName);
       extract = false;
@@ -318,7 +316,8 @@ bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archi
         if (header.Method == kMethodStored) {
           pipe.CopyStored(static_cast<int64_t>(unpacked));
         } else {
-          DecodeEntry(job, header);
+          job.Decoder.SetUnpackedSize(static_cast<int64_t>(unpacked));
+          job.Decoder.Decode(header.NeededVersion, header.HasFlag(FileSolid));
         }
       }
       if (archive.IsOpen()) archive.SkipBlock();

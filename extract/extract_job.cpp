@@ -1,9 +1,12 @@
 // The extraction run over the archives of the options.
 #include "extract/extract_job.hpp"
 
+#include <new>
+
 #include "archive/archive_reader.hpp"
 #include "extract/extract_entry.hpp"
 #include "platform/error_reporter.hpp"
+#include "platform/heap.hpp"
 #include "platform/path_names.hpp"
 #include "platform/strings.hpp"
 
@@ -28,9 +31,7 @@ void SetRunOptions(ExtractOptions& options, const char* archivePath) {
   options.RestoreSecurity = true;
 }
 
-ExtractJob::ExtractJob() {
-  // The decoder and its window are created here once the LZ decoder exists.
-}
+ExtractJob::ExtractJob() : Decoder(Pipe) { Decoder.AllocateWindow(); }
 
 ExtractJob::~ExtractJob() { FillBytes(Password, 0, sizeof(Password)); }
 
@@ -42,8 +43,10 @@ void RunExtraction(const char* archivePath) {
 
 void RunExtraction(ExtractOptions& options) {
   ErrorReporter::Reset();
-  ExtractJob job;
-  RunJob(job, options);
+  ExtractJob* job = new (AllocateOrStop(sizeof(ExtractJob))) ExtractJob;
+  RunJob(*job, options);
+  job->~ExtractJob();
+  FreeMemory(job);
 }
 
 void RunJob(ExtractJob& job, ExtractOptions& options) {

@@ -9,7 +9,9 @@
 #include "archive/data_pipe.hpp"
 #include "extract/extract_options.hpp"
 #include "platform/text_types.hpp"
+#include "unpack/lz_decoder.hpp"
 
+// About 100 KiB: RunExtraction keeps it on the heap.
 class ExtractJob {
  public:
   ExtractJob();
@@ -18,6 +20,9 @@ class ExtractJob {
   ExtractJob& operator=(const ExtractJob&) = delete;
 
   DataPipe Pipe;
+  // Decodes compressed entries through Pipe; its window is allocated once,
+  // with the job, and its state carries over from entry to entry.
+  LzDecoder Decoder;
   int64_t ProcessedCount = 0;  // files and created directories of the run
   int64_t MatchedCount = 0;    // entries matched in the current archive
   bool AllMatchesExact = true;
