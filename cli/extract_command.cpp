@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/archive_reader.hpp"
+#include "cli/cli_host.hpp"
 #include "cli/console_callbacks.hpp"
 #include "cli/extract_command.hpp"
 #include "extract/extract_job.hpp"
@@ -90,27 +91,30 @@ int RunExtractCommand(bool testOnly, const std::vector<std::string>& args) {
   }
   CopyBounded(options.Password, password.c_str(), kPasswordBufferSize);
 
+  // As the module does, the run works in the destination folder: names (also a
+  // name typed at the rename question) are relative to it.
+  std::error_code error;
+  std::string archiveAbsolute = std::filesystem::absolute(archivePath, error).string();
+  if (error || !FitsPath(archiveAbsolute)) archiveAbsolute = archivePath;
+  options.ArchiveNames.Clear();
+  options.ArchiveNames.Add(archiveAbsolute.c_str());
   if (!outputDir.empty()) {
-    std::error_code error;
     std::filesystem::create_directories(outputDir, error);
+    if (!error) std::filesystem::current_path(outputDir, error);
     if (error) {
-      fprintf(stderr, "zof %s: cannot create the folder %s: %s\n", command, outputDir.c_str(),
+      fprintf(stderr, "zof %s: cannot use the folder %s: %s\n", command, outputDir.c_str(),
               error.message().c_str());
       return static_cast<int>(ExitCode::CreateError);
     }
-    std::string prefix = outputDir;
-    char last = prefix.back();
-    if (last != '/' && last != '\\') prefix += '\\';
-    CopyBounded(options.DestPath, prefix.c_str(), kMaxPath);
   }
+  TheCliHost().SetContext(archivePath);
 
   // The run stops silently at a file that is not an archive (the module has
   // nothing to say then); here the user gets the reason.
   {
     ArchiveReader probe;
-    if (probe.Open(archivePath.c_str(), nullptr) && !probe.CheckArchive(true)) {
-      fprintf(stderr, "zof %s: %s: %s\n", command, archivePath.c_str(),
-              LoadMessage(kMsgUnknownFormat));
+    if (probe.Open(archiveAbsolute.c_str(), nullptr) && !probe.CheckArchive(true)) {
+      LogError("%s", LoadMessage(kMsgUnknownFormat));
     }
   }
 
