@@ -46,15 +46,17 @@ const char* LabelOf(FilterKind kind) {
 std::vector<uint8_t> Build(FilterKind kind) {
   const StandardFilter* f = StandardFilterOf(kind);
   if (f == nullptr) return {};
-  // Byte 0 is the check byte, bytes 1..4 are solved, the label follows.
-  for (uint8_t variant = 0;; ++variant) {
-    std::vector<uint8_t> code(f->CodeLength, 0);
-    std::string label = LabelOf(kind);
-    for (size_t i = 0; i < label.size() && 5 + i < code.size(); ++i)
-      code[5 + i] = uint8_t(label[i]);
-    code.back() ^= variant;
-    if (SolveStandardProgram(code, 1, f->Crc)) return code;
+  // Byte 0 is the check byte, the label starts at byte 5, and four bytes are
+  // solved: bytes 1..4 when the system allows it (it depends only on the
+  // length and the position, not on the content), otherwise later ones.
+  std::vector<uint8_t> code(f->CodeLength, 0);
+  std::string label = LabelOf(kind);
+  for (size_t i = 0; i < label.size() && 5 + i < code.size(); ++i) code[5 + i] = uint8_t(label[i]);
+  for (size_t at = 1; at + 4 <= code.size(); ++at) {
+    std::vector<uint8_t> attempt = code;
+    if (SolveStandardProgram(attempt, at, f->Crc)) return attempt;
   }
+  return {};
 }
 
 }  // namespace
