@@ -49,7 +49,7 @@ int RunExtractCommand(bool testOnly, const std::vector<std::string>& args) {
   std::vector<std::string> operands;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (!operands.empty() || arg.empty() || arg[0] != '-' || arg == "-") {
+    if (arg.empty() || arg[0] != '-' || arg == "-") {
       operands.push_back(arg);
     } else if (arg == "--") {
       operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
