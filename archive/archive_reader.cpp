@@ -237,6 +237,8 @@ void ArchiveReader::ParseFileHeader(HeaderBuffer& buffer, FileHeader& header, bo
 }
 
 int ArchiveReader::ReadBlock() {
+  // A wrong header password closes the archive; reading then simply ends.
+  if (!IsOpen()) return 0;
   BlockStart = Tell();
   const bool encrypted =
       HeadersEncrypted && BlockStart >= static_cast<int64_t>(SfxOffset) + kFirstEncryptedBlock;
