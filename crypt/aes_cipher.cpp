@@ -26,8 +26,10 @@ inline void LoadKey(const uint8_t* key, uint32_t k[4]) {
 void DecryptBlock(const AesTables& t, const uint32_t rk[11][4], const uint8_t* in, uint8_t* out) {
   uint32_t s[4], n[4];
   for (int c = 0; c < 4; c++) s[c] = Load32(in + 4 * c) ^ rk[10][c];
+#pragma GCC unroll 9
   for (int round = 9; round >= 1; round--) {
     // Row r of column c comes from column c - r (inverse row shift).
+#pragma GCC unroll 4
     for (int c = 0; c < 4; c++)
       n[c] = t.decrypt[0][s[c] & 0xFF] ^ t.decrypt[1][(s[(c + 3) & 3] >> 8) & 0xFF] ^
              t.decrypt[2][(s[(c + 2) & 3] >> 16) & 0xFF] ^ t.decrypt[3][s[(c + 1) & 3] >> 24] ^
@@ -47,8 +49,10 @@ void DecryptBlock(const AesTables& t, const uint32_t rk[11][4], const uint8_t* i
 void EncryptBlock(const AesTables& t, const uint32_t rk[11][4], const uint8_t* in, uint8_t* out) {
   uint32_t s[4], n[4];
   for (int c = 0; c < 4; c++) s[c] = Load32(in + 4 * c) ^ rk[0][c];
+#pragma GCC unroll 9
   for (int round = 1; round <= 9; round++) {
     // Row r of column c comes from column c + r (row shift).
+#pragma GCC unroll 4
     for (int c = 0; c < 4; c++)
       n[c] = t.encrypt[0][s[c] & 0xFF] ^ t.encrypt[1][(s[(c + 1) & 3] >> 8) & 0xFF] ^
              t.encrypt[2][(s[(c + 2) & 3] >> 16) & 0xFF] ^ t.encrypt[3][s[(c + 3) & 3] >> 24] ^
