@@ -1,0 +1,81 @@
+// PPM blocks from raw bytes: the input is taken as a PPM block (the marker bit
+// is forced) and decoded twice through the LZ decoder (a non-solid entry, then
+// a solid one that continues the model or its replacement after damage), and
+// once by the model alone, which may restart and hit damage many times.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "unpack/decoder_io.hpp"
+#include "unpack/lz_decoder.hpp"
+#include "unpack/ppm_decoder.hpp"
+#include "unpack/ppm_model_core_impl.hpp"
+
+namespace {
+
+class FuzzIo : public DecoderIo {
+ public:
+  FuzzIo(const uint8_t* data, size_t size) : Data(data), Size(size) {}
+  int ReadPacked(uint8_t* buffer, int count) override {
+    size_t n = Size - Pos < static_cast<size_t>(count) ? Size - Pos : static_cast<size_t>(count);
+    if (n > 4093) n = 4093;  // odd pieces: refills land everywhere
+    if (n > 0) memcpy(buffer, Data + Pos, n);
+    Pos += n;
+    return static_cast<int>(n);
+  }
+  void WriteUnpacked(const uint8_t*, size_t count) override { Written += count; }
+  void Rewind() { Pos = 0; }
+
+  const uint8_t* Data;
+  size_t Size;
+  size_t Pos = 0;
+  size_t Written = 0;
+};
+
+struct FuzzInput {
+  const uint8_t* Pos;
+  const uint8_t* End;
+  uint8_t NextByte() { return Pos < End ? *Pos++ : 0; }
+};
+
+constexpr int64_t kEntrySize = 1 << 16;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  std::vector<uint8_t> stream(data, data + size);
+  stream[0] |= 0x80;
+  // Keep arenas small so that many inputs run per second.
+  if (stream[0] & 0x20) stream[1] &= 0x07;
+
+  FuzzIo io(stream.data(), stream.size());
+  LzDecoder decoder(io);
+  decoder.AllocateWindow();
+  decoder.SetUnpackedSize(kEntrySize);
+  decoder.Decode(29, false);
+  if (io.Written > static_cast<size_t>(kEntrySize)) __builtin_trap();
+  io.Rewind();
+  io.Written = 0;
+  stream[0] &= static_cast<uint8_t>(~0x20);
+  decoder.Decode(29, true);
+  if (io.Written > static_cast<size_t>(kEntrySize)) __builtin_trap();
+
+  PpmDecoder<FuzzInput> model;
+  FuzzInput in{stream.data(), stream.data() + stream.size()};
+  int escape = 2;
+  int blocks = 0;
+  while (in.Pos < in.End && blocks++ < 8) {
+    if (!model.StartBlock(&in, &escape)) continue;
+    for (int i = 0; i < 50000; i++) {
+      int c = model.DecodeChar();
+      if (c < -1 || c > 255) __builtin_trap();
+      if (c < 0) {
+        model.Reset();
+        break;
+      }
+      if (in.Pos >= in.End) break;
+    }
+  }
+  return 0;
+}
