@@ -1,9 +1,13 @@
 // ReadServiceData: a sub-block's data through the reader's own pipe.
 #include "archive/service_data.hpp"
 
+#include <new>
+
 #include "archive/archive_messages.hpp"
 #include "archive/archive_reader.hpp"
 #include "platform/error_reporter.hpp"
+#include "platform/heap.hpp"
+#include "unpack/lz_decoder.hpp"
 
 bool ReadServiceData(ArchiveReader& archive, ByteArray* buffer, FileHandle* outputFile) {
   FileHeader& header = archive.Service;
@@ -18,27 +22,36 @@ bool ReadServiceData(ArchiveReader& archive, ByteArray* buffer, FileHandle* outp
     return false;
   }
   if (header.PackedSize == 0 && !header.HasFlag(FileContinuesInNext)) return true;
-  // Packed sub-blocks need the LZ decoder, which this build does not have yet.
-  if (header.Method != kMethodStored) {
-    LogError(LoadMessage(kMsgServiceMethod));
-    return false;
-  }
 
   DataPipe& pipe = archive.Pipe;
   pipe.Reset();
+  // A decoder with its window lives for this call only; stored data needs none.
+  const bool stored = header.Method == kMethodStored;
+  LzDecoder* decoder = nullptr;
+  if (!stored) {
+    decoder = new (AllocateOrStop(sizeof(LzDecoder))) LzDecoder(pipe);
+    decoder->AllocateWindow();
+  }
+  auto destroyDecoder = [&decoder]() {
+    if (decoder == nullptr) return;
+    decoder->~LzDecoder();
+    FreeMemory(decoder);
+    decoder = nullptr;
+  };
   if (buffer != nullptr) {
     // Stored data cannot unpack to more than its packed size: a header that
     // claims more does not make us allocate it.
     size_t size = header.UnpackedSize;
-    if (header.Method == kMethodStored && size > header.PackedSize) size = header.PackedSize;
+    if (stored && size > header.PackedSize) size = header.PackedSize;
     buffer->Resize(size);
     pipe.SetMemoryOutput(buffer->Data(), size);
   }
   if (header.HasFlag(FileEncrypted)) {
-    if (archive.Password[0] == 0) return false;
-    if (!pipe.SetDecryption(header.NeededVersion, archive.Password,
+    if (archive.Password[0] == 0 ||
+        !pipe.SetDecryption(header.NeededVersion, archive.Password,
                             header.HasFlag(FileHasSalt) ? header.Salt : nullptr,
                             header.NeededVersion >= kVersion36)) {
+      destroyDecoder();
       return false;
     }
   }
@@ -47,7 +60,13 @@ bool ReadServiceData(ArchiveReader& archive, ByteArray* buffer, FileHandle* outp
   pipe.AttachFiles(&archive, outputFile);
   pipe.ContinuesInNextVolume = header.HasFlag(FileContinuesInNext);
   pipe.CrcHeader = &header;
-  pipe.CopyStored(header.UnpackedSize);
+  if (stored) {
+    pipe.CopyStored(header.UnpackedSize);
+  } else {
+    decoder->SetUnpackedSize(header.UnpackedSize);
+    decoder->Decode(header.NeededVersion, false);
+  }
+  destroyDecoder();
 
   if (~pipe.UnpackedCrc != header.DataCrc) {
     LogError(LoadMessage(kMsgServiceDataCrc), header.Name);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -116,6 +117,31 @@ TEST_F(ArchiveCommentTest, ServiceDataChecks) {
   ASSERT_GT(reader.ReadBlock(), 0);
   EXPECT_TRUE(ReadServiceData(reader, &data, nullptr));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.Data()), data.Size()), "ok");
+}
+
+Bytes ReadVector(const std::string& name) {
+  std::ifstream in(ZOF_SOURCE_DIR "/../shared/vectors/" + name, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(ArchiveCommentTest, PackedCommentIsDecoded) {
+  const Bytes stream = ReadVector("lz-delta-tables.stream");
+  const Bytes expected = ReadVector("lz-delta-tables.out");
+  ASSERT_FALSE(stream.empty());
+  ASSERT_FALSE(expected.empty());
+  for (bool damaged : {false, true}) {
+    ErrorReporter::Reset();
+    RawHeader h = FileHeaderStart(kServiceType, 0, static_cast<uint32_t>(stream.size()),
+                                  static_cast<uint32_t>(expected.size()), 3, kHostWin32, 0,
+                                  Crc32(expected.data(), expected.size()) ^ (damaged ? 1 : 0));
+    h.bytes[25] = 0x33;  // Method: compressed
+    h.Add("CMT");
+    ASSERT_TRUE(
+        Open(Concat({Signature(), MainHeaderBytes(), h.Finish(), stream, EndHeaderBytes()})));
+    EXPECT_EQ(Comment(), damaged ? "<none>" : std::string(expected.begin(), expected.end()));
+    EXPECT_EQ(ErrorReporter::StoredCode, damaged ? ExitCode::CrcError : ExitCode::Success);
+    reader.Close();
+  }
 }
 
 TEST_F(ArchiveCommentTest, ServiceDataIntoFile) {
