@@ -15,3 +15,6 @@ string(REPEAT "0123456789abcdef" 512 block)
 file(WRITE ${ROOT}/tree/block.bin "${block}")
 file(WRITE ${ROOT}/script.txt "Title=Round trip\nSilent=1\n")
 file(WRITE ${ROOT}/not_an_archive.zof "plain text, no signature here\n")
+# A stand-in SFX module: some bytes that do not hold the archive signature.
+string(REPEAT "MZ stand-in module image " 40 module)
+file(WRITE ${ROOT}/module.bin "${module}")
