@@ -4,15 +4,13 @@
 
 #include "crypt/aes_decryptor.hpp"
 #include "crypt/key_cache.hpp"
+#include "crypt/key_rounds.hpp"
 #include "crypt/secure_wipe.hpp"
-#include "crypt/sha1.hpp"
 #include "platform/code_pages.hpp"
 #include "platform/text_types.hpp"
 
 namespace {
 
-constexpr uint32_t kRounds = 0x40000;
-constexpr uint32_t kIvStep = kRounds / 16;
 constexpr size_t kPasswordBytes = 127;
 constexpr size_t kPasswordUnits = 128;
 
@@ -57,32 +55,13 @@ void ComputeKey(const char* password, const uint8_t* salt, bool newKeyHash, uint
     length += 8;
   }
 
-  // Without newKeyHash, whole blocks that Update takes from input are left
-  // overwritten and the later rounds hash the changed bytes: that is the
-  // definition of the old key derivation, not a mistake.
-  const bool keepInput = newKeyHash;
-  Sha1Context context;
-  Sha1::Init(context);
-  uint32_t digest[5];
-  for (uint32_t i = 0; i < kRounds; i++) {
-    Sha1::Update(context, input, length, keepInput);
-    uint8_t counter[3] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8),
-                          static_cast<uint8_t>(i >> 16)};
-    Sha1::Update(context, counter, 3, keepInput);
-    if (i % kIvStep == 0) {
-      Sha1Context copy = context;
-      Sha1::Final(copy, digest, keepInput);
-      iv[i / kIvStep] = static_cast<uint8_t>(digest[4]);
-    }
-  }
-  Sha1::Final(context, digest, keepInput);
-  for (int k = 0; k < 4; k++)
-    for (int j = 0; j < 4; j++) key[4 * k + j] = static_cast<uint8_t>(digest[k] >> (8 * j));
+  // Without newKeyHash the hash may overwrite input between rounds (see
+  // key_rounds.hpp): that is the definition of the old key derivation.
+  HashKeyRounds(input, length, newKeyHash, key, iv);
 
   SecureWipe(bounded, sizeof(bounded));
   SecureWipe(units, sizeof(units));
   SecureWipe(input, sizeof(input));
-  SecureWipe(digest, sizeof(digest));
 }
 
 bool DeriveKey(const char* password, const uint8_t* salt, bool newKeyHash, uint8_t key[16],

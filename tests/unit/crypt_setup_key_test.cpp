@@ -11,6 +11,7 @@
 #include "crypt/aes_decryptor.hpp"
 #include "crypt/cpu_features.hpp"
 #include "crypt/key_cache.hpp"
+#include "crypt/key_rounds.hpp"
 #include "crypt/setup_key.hpp"
 
 namespace {
@@ -153,6 +154,32 @@ TEST_F(SetupKeyTest, PasswordLengthLimit) {
   DeriveKey(p127.c_str(), kSalt, true, cached, iv);
   EXPECT_EQ(KeyCache::Instance().NextIndex(), 1);
   EXPECT_EQ(Hex(cached, 16), Hex(k127, 16));
+}
+
+// The streamed rounds give the digests of the round-by-round definition
+// wherever they are used: any length with keepInput, and below 65 bytes
+// without it (round lengths around the 64-byte block size included).
+TEST_F(SetupKeyTest, StreamedRoundsMatchTheDefinition) {
+  struct Case {
+    size_t length;
+    bool keepInput;
+  };
+  const Case cases[] = {{0, true},   {2, false},  {18, false}, {61, false},
+                        {62, true},  {64, false}, {64, true},  {65, true},
+                        {125, true}, {128, true}, {200, true}, {kKeyRoundsMaxInput, true}};
+  for (bool portable : {false, true}) {
+    PathGuard guard(portable);
+    for (const Case& c : cases) {
+      uint8_t input[kKeyRoundsMaxInput], copy[kKeyRoundsMaxInput];
+      for (size_t i = 0; i < sizeof(input); i++) input[i] = static_cast<uint8_t>(i * 31 + c.length);
+      memcpy(copy, input, sizeof(input));
+      uint8_t key1[16], iv1[16], key2[16], iv2[16];
+      HashKeyRoundsStepwise(input, c.length, c.keepInput, key1, iv1);
+      HashKeyRoundsStreamed(copy, c.length, key2, iv2);
+      EXPECT_EQ(Hex(key1, 16), Hex(key2, 16)) << "length " << c.length << " portable " << portable;
+      EXPECT_EQ(Hex(iv1, 16), Hex(iv2, 16)) << "length " << c.length << " portable " << portable;
+    }
+  }
 }
 
 }  // namespace
