@@ -17,7 +17,13 @@ class KeyCache {
  public:
   static constexpr int kEntries = 4;
 
-  // The one cache of the process.
+  KeyCache() = default;
+  ~KeyCache() { Wipe(); }
+  KeyCache(const KeyCache&) = delete;
+  KeyCache& operator=(const KeyCache&) = delete;
+
+  // The one cache of the process. It holds passwords: a program that ends
+  // without running static destructors (ExitProcess) calls Wipe first.
   static KeyCache& Instance();
 
   // The first entry made from exactly these inputs, or nullptr. password is
