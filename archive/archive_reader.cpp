@@ -346,7 +346,9 @@ int ArchiveReader::ReadBlock() {
 }
 
 void ArchiveReader::SkipBlock() {
-  Seek(NextBlockStart, SeekOrigin::Begin);
+  // A position the file system cannot seek to (a header claiming an absurd
+  // size) lies beyond the end: go to the end, where reading reports it.
+  if (!TrySeek(NextBlockStart, SeekOrigin::Begin)) Seek(0, SeekOrigin::End);
 }
 
 int ArchiveReader::FindBlock(uint8_t type) {

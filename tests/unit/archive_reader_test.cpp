@@ -373,6 +373,22 @@ TEST_F(ArchiveReaderTest, EndOfFile) {
   EXPECT_EQ(ErrorText(), "The file \"\" header is corrupt\n");
 }
 
+TEST_F(ArchiveReaderTest, AbsurdPackedSizeEndsAsUnexpectedEnd) {
+  // The next block would lie far beyond any seekable position.
+  Bytes h = FileHeaderStart(kFileHeaderType, FileLargeSizes, 0, 0, 1)
+                .Le32(0x7FFFFF00u)
+                .Le32(0)
+                .Add("g")
+                .Finish();
+  ASSERT_TRUE(Open(Concat({Signature(), MainHeaderBytes(), h, EndHeaderBytes()})));
+  ASSERT_GT(reader.ReadBlock(), 0);
+  EXPECT_EQ(reader.File.FullPackedSize, 0x7FFFFF0000000000u);
+  reader.SkipBlock();
+  EXPECT_EQ(reader.ReadBlock(), 0);
+  EXPECT_EQ(ErrorText(), "Unexpected end of archive\n");
+  EXPECT_EQ(ErrorReporter::StoredCode, ExitCode::Warning);
+}
+
 TEST_F(ArchiveReaderTest, FindBlockSkipsOtherBlocksAndStopsAtEnd) {
   Bytes other = RawHeader(0x7C, kBlockHasDataSize).Le32(5).Finish();
   Bytes archive = Concat({Signature(), MainHeaderBytes(), other, Bytes(5, 0xAA),
