@@ -1,5 +1,5 @@
-// PPM blocks from raw bytes: the input is taken as a PPM block (the marker bit
-// is forced) and decoded twice through the LZ decoder (a non-solid entry, then
+// PPM blocks from raw bytes: the input is taken as a PPM block (the marker and
+// reset bits are forced) and decoded twice through the LZ decoder (a non-solid entry, then
 // a solid one that continues the model or its replacement after damage), and
 // once by the model alone, which may restart and hit damage many times.
 #include <cstdint>
@@ -15,7 +15,12 @@ namespace {
 
 class FuzzIo : public DecoderIo {
  public:
-  FuzzIo(const uint8_t* data, size_t size) : Data(data), Size(size) {}
+  void SetData(const uint8_t* data, size_t size) {
+    Data = data;
+    Size = size;
+    Pos = 0;
+    Written = 0;
+  }
   int ReadPacked(uint8_t* buffer, int count) override {
     size_t n = Size - Pos < static_cast<size_t>(count) ? Size - Pos : static_cast<size_t>(count);
     if (n > 4093) n = 4093;  // odd pieces: refills land everywhere
@@ -24,10 +29,9 @@ class FuzzIo : public DecoderIo {
     return static_cast<int>(n);
   }
   void WriteUnpacked(const uint8_t*, size_t count) override { Written += count; }
-  void Rewind() { Pos = 0; }
 
-  const uint8_t* Data;
-  size_t Size;
+  const uint8_t* Data = nullptr;
+  size_t Size = 0;
   size_t Pos = 0;
   size_t Written = 0;
 };
@@ -45,27 +49,37 @@ constexpr int64_t kEntrySize = 1 << 16;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   std::vector<uint8_t> stream(data, data + size);
-  stream[0] |= 0x80;
-  // Keep arenas small so that many inputs run per second.
-  if (stream[0] & 0x20) stream[1] &= 0x07;
+  // The first block starts a new model, so that nothing of the previous input
+  // (the decoder is reused to spare the window set-up) affects this one. Arenas
+  // stay small so that many inputs run per second.
+  stream[0] |= 0xA0;
+  stream[1] &= 0x07;
 
-  FuzzIo io(stream.data(), stream.size());
-  LzDecoder decoder(io);
-  decoder.AllocateWindow();
-  decoder.SetUnpackedSize(kEntrySize);
-  decoder.Decode(29, false);
+  static FuzzIo io;
+  static LzDecoder* decoder = [] {
+    LzDecoder* d = new LzDecoder(io);
+    d->AllocateWindow();
+    return d;
+  }();
+  io.SetData(stream.data(), stream.size());
+  decoder->SetUnpackedSize(kEntrySize);
+  decoder->Decode(29, false);
   if (io.Written > static_cast<size_t>(kEntrySize)) __builtin_trap();
-  io.Rewind();
-  io.Written = 0;
+  // Again as a solid entry continuing the model (or its replacement).
   stream[0] &= static_cast<uint8_t>(~0x20);
-  decoder.Decode(29, true);
+  io.SetData(stream.data(), stream.size());
+  decoder->Decode(29, true);
   if (io.Written > static_cast<size_t>(kEntrySize)) __builtin_trap();
 
+  stream[0] |= 0x20;
   PpmDecoder<FuzzInput> model;
   FuzzInput in{stream.data(), stream.data() + stream.size()};
   int escape = 2;
   int blocks = 0;
   while (in.Pos < in.End && blocks++ < 8) {
+    // Later headers that reset the model could ask for up to 256 MiB; only
+    // continuations follow the first block here.
+    if (blocks > 1 && (*in.Pos & 0x20) != 0) break;
     if (!model.StartBlock(&in, &escape)) continue;
     for (int i = 0; i < 50000; i++) {
       int c = model.DecodeChar();
