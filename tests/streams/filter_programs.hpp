@@ -136,4 +136,100 @@ inline std::vector<uint8_t> RgbProgram() {
   return a.Finish();
 }
 
+// IA-64: R4 size, R6 offset. The slot masks travel as static data (placed
+// right after the 0x40 global bytes).
+inline std::vector<uint8_t> Ia64Program() {
+  Assembler a;
+  a.StaticData(std::vector<uint8_t>(kIa64SlotMasks, kIa64SlotMasks + 16));
+  const uint32_t vMask = kVar;
+  int bundle = a.NewLabel(), next = a.NewLabel(), end = a.NewLabel();
+  a.Op(kOpCmp, R(4), Imm(0x3C000)).Jump(kOpJae, end);
+  a.Op(kOpCmp, R(4), Imm(21)).Jump(kOpJb, end);
+  a.Op(kOpMov, R(5), R(6)).Op(kOpShr, R(5), Imm(4));
+  a.Op(kOpMov, R(1), Imm(0)).Op(kOpMov, R(2), R(4)).Op(kOpSub, R(2), Imm(21));
+  a.Bind(bundle).Op(kOpCmp, R(1), R(2)).Jump(kOpJae, end);
+  a.Op(kOpMovzx, R(0), Mem(1)).Op(kOpAnd, R(0), Imm(0x1F)).Op(kOpSub, R(0), Imm(16));
+  a.Jump(kOpJs, next);
+  a.Op(kOpMovzx, R(0), Mem(0, kGlobal + kFilterFixedGlobalSize)).Op(kOpMov, Abs(vMask), R(0));
+  for (uint32_t i = 0; i < 3; ++i) {
+    int skip = a.NewLabel();
+    uint32_t s = 41 * i + 5, op = s + 37, field = s + 13;
+    a.Op(kOpTest, Abs(vMask), Imm(1u << i)).Jump(kOpJz, skip);
+    a.Op(kOpMov, R(0), Mem(1, op / 8)).Op(kOpShr, R(0), Imm(op & 7)).Op(kOpAnd, R(0), Imm(0xF));
+    a.Op(kOpCmp, R(0), Imm(5)).Jump(kOpJnz, skip);
+    a.Op(kOpMov, R(0), Mem(1, field / 8)).Op(kOpMov, R(3), R(0));
+    a.Op(kOpShr, R(0), Imm(field & 7)).Op(kOpAnd, R(0), Imm(0xFFFFF));
+    a.Op(kOpSub, R(0), R(5)).Op(kOpAnd, R(0), Imm(0xFFFFF)).Op(kOpShl, R(0), Imm(field & 7));
+    a.Op(kOpAnd, R(3), Imm(~(0xFFFFFu << (field & 7)))).Op(kOpOr, R(3), R(0));
+    a.Op(kOpMov, Mem(1, field / 8), R(3));
+    a.Bind(skip);
+  }
+  a.Bind(next).Op(kOpAdd, R(1), Imm(16)).Op(kOpInc, R(5)).Jump(kOpJmp, bundle);
+  a.Bind(end);
+  return a.Finish();
+}
+
+// Audio: R0 channels, R4 size. All predictor state lives in variables.
+inline std::vector<uint8_t> AudioProgram() {
+  Assembler a;
+  const uint32_t vCh = kVar, vJ = kVar + 4, vPrev = kVar + 8, vDl = kVar + 12, vD1 = kVar + 16,
+                 vD2 = kVar + 20, vD3 = kVar + 24, vK1 = kVar + 28, vK2 = kVar + 32,
+                 vK3 = kVar + 36, vN = kVar + 40, vS = kVar + 44;  // seven sums
+  int chan = a.NewLabel(), sample = a.NewLabel(), advance = a.NewLabel(), next = a.NewLabel(),
+      end = a.NewLabel(), abs = a.NewLabel();
+  a.Op(kOpMov, Abs(kGlobal + kGlobalOutputPos), R(4));
+  a.Op(kOpCmp, R(4), Imm(0x1E000)).Jump(kOpJae, end);
+  a.Op(kOpMov, Abs(vCh), R(0)).Op(kOpMov, R(6), Imm(0)).Op(kOpMov, Abs(vJ), Imm(0));
+  a.Bind(chan).Op(kOpMov, R(1), Abs(vJ)).Op(kOpCmp, R(1), Abs(vCh)).Jump(kOpJae, end);
+  for (uint32_t v = vPrev; v < vS + 28; v += 4) a.Op(kOpMov, Abs(v), Imm(0));
+  a.Bind(sample).Op(kOpCmp, R(1), R(4)).Jump(kOpJae, next);
+  a.Op(kOpMov, R(0), Abs(vD2)).Op(kOpMov, Abs(vD3), R(0));
+  a.Op(kOpMov, R(0), Abs(vDl)).Op(kOpSub, R(0), Abs(vD1)).Op(kOpMov, Abs(vD2), R(0));
+  a.Op(kOpMov, R(0), Abs(vDl)).Op(kOpMov, Abs(vD1), R(0));
+  a.Op(kOpMov, R(0), Abs(vPrev)).Op(kOpShl, R(0), Imm(3));
+  const uint32_t ks[3] = {vK1, vK2, vK3}, ds[3] = {vD1, vD2, vD3};
+  for (int t = 0; t < 3; ++t) {
+    a.Op(kOpMov, R(2), Abs(ks[t])).Op(kOpMul, R(2), Abs(ds[t])).Op(kOpAdd, R(0), R(2));
+  }
+  a.Op(kOpSar, R(0), Imm(3)).Op(kOpAnd, R(0), Imm(0xFF));  // the prediction
+  a.Op(kOpMovzx, R(2), Mem(6)).Op(kOpInc, R(6));           // the coded byte
+  a.Op(kOpMov, R(3), R(0)).Op(kOpSub, R(3), R(2)).Op(kOpAnd, R(3), Imm(0xFF));
+  a.Op(kOpMov, R(5), R(4)).Op(kOpAdd, R(5), R(1)).B(kOpMov, Mem(5), R(3));
+  a.Op(kOpMov, R(0), R(3)).Op(kOpSub, R(0), Abs(vPrev)).Op(kOpMovsx, R(0), R(0));
+  a.Op(kOpMov, Abs(vDl), R(0)).Op(kOpMov, Abs(vPrev), R(3));
+  a.Op(kOpMovsx, R(2), R(2)).Op(kOpShl, R(2), Imm(3));  // e
+  a.Op(kOpMov, R(3), R(2)).Jump(kOpCall, abs).Op(kOpAdd, Abs(vS), R(3));
+  for (int t = 0; t < 3; ++t) {
+    a.Op(kOpMov, R(3), R(2)).Op(kOpSub, R(3), Abs(ds[t])).Jump(kOpCall, abs);
+    a.Op(kOpAdd, Abs(vS + 4 + 8 * t), R(3));
+    a.Op(kOpMov, R(3), R(2)).Op(kOpAdd, R(3), Abs(ds[t])).Jump(kOpCall, abs);
+    a.Op(kOpAdd, Abs(vS + 8 + 8 * t), R(3));
+  }
+  a.Op(kOpMov, R(0), Abs(vN)).Op(kOpMov, R(3), R(0)).Op(kOpInc, R(3)).Op(kOpMov, Abs(vN), R(3));
+  a.Op(kOpTest, R(0), Imm(31)).Jump(kOpJnz, advance);
+  a.Op(kOpMov, R(0), Abs(vS)).Op(kOpMov, R(3), Imm(0));
+  for (uint32_t t = 1; t < 7; ++t) {
+    int skip = a.NewLabel();
+    a.Op(kOpCmp, Abs(vS + 4 * t), R(0)).Jump(kOpJae, skip);
+    a.Op(kOpMov, R(0), Abs(vS + 4 * t)).Op(kOpMov, R(3), Imm(t)).Bind(skip);
+  }
+  for (uint32_t t = 0; t < 7; ++t) a.Op(kOpMov, Abs(vS + 4 * t), Imm(0));
+  for (uint32_t t = 0; t < 3; ++t) {
+    int notDown = a.NewLabel(), notUp = a.NewLabel();
+    a.Op(kOpCmp, R(3), Imm(2 * t + 1)).Jump(kOpJnz, notDown);
+    a.Op(kOpCmp, Abs(ks[t]), Imm(0xFFFFFFF0u)).Jump(kOpJs, advance);
+    a.Op(kOpDec, Abs(ks[t])).Jump(kOpJmp, advance);
+    a.Bind(notDown).Op(kOpCmp, R(3), Imm(2 * t + 2)).Jump(kOpJnz, notUp);
+    a.Op(kOpCmp, Abs(ks[t]), Imm(16)).Jump(kOpJns, advance);
+    a.Op(kOpInc, Abs(ks[t])).Jump(kOpJmp, advance);
+    a.Bind(notUp);
+  }
+  a.Bind(advance).Op(kOpAdd, R(1), Abs(vCh)).Jump(kOpJmp, sample);
+  a.Bind(next).Op(kOpMov, R(0), Abs(vJ)).Op(kOpInc, R(0)).Op(kOpMov, Abs(vJ), R(0));
+  a.Jump(kOpJmp, chan);
+  a.Bind(end).Op(kOpRet);
+  AbsR3(a, abs);
+  return a.Finish();
+}
+
 }  // namespace fasm

@@ -38,6 +38,8 @@ Bytes Interpreted(const Bytes& code, const Bytes& data, uint32_t r0 = 0, uint32_
   EXPECT_EQ(program.Commands[0].Opcode == kOpNative, false);
   FilterEntry e;
   e.Program = &program;
+  e.StaticData = program.StaticData.Data();
+  e.StaticSize = uint32_t(program.StaticData.Size());
   e.InitRegs[0] = r0;
   e.InitRegs[1] = r1;
   e.InitRegs[3] = kFilterGlobalAddress;
@@ -142,6 +144,26 @@ TEST(FilterTransforms, OurProgramsMatchTheNativeTransforms) {
   Bytes text = Random(4000, 9);
   for (size_t i = 0; i < text.size(); i += 5) text[i] = 2;
   EXPECT_EQ(Interpreted(TextCaseProgram(), text), Native(FilterKind::TextCase, text));
+  for (uint32_t channels : {1u, 2u, 4u}) {
+    // Audio-like data: a smooth wave plus noise, so the predictor adapts.
+    Bytes wave = Random(6000, channels + 20);
+    for (size_t i = 0; i < wave.size(); ++i)
+      wave[i] = uint8_t(wave[i] % 9 + (i * 5 / channels) % 64);
+    EXPECT_EQ(Interpreted(AudioProgram(), wave, channels),
+              Native(FilterKind::Audio, wave, channels))
+        << channels;
+  }
+  Bytes bundles = Random(16 * 400, 30);
+  for (size_t i = 0; i < bundles.size(); i += 16) {
+    bundles[i] = uint8_t((bundles[i] & 0xE0) | ((i / 16) % 32));
+    for (uint32_t bit : {42u, 83u, 124u}) {
+      if ((i / 16) % 3 != 0) Ia64SetBits(&bundles[i], bit, 4, 5);
+    }
+  }
+  for (uint32_t offset : {0u, 0x4560u}) {
+    EXPECT_EQ(Interpreted(Ia64Program(), bundles, 0, 0, offset),
+              Native(FilterKind::Ia64, bundles, 0, 0, offset));
+  }
   for (uint32_t width : {3u, 30u, 600u}) {
     for (uint32_t posR : {0u, 1u, 2u}) {
       Bytes image = Random(1800, width + posR);
