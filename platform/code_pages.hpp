@@ -7,6 +7,15 @@
 
 #include "platform/text_types.hpp"
 
+// windows.h defines OemToAnsi and AnsiToOem as macros; the names here are ours.
+// Include this header after windows.h (or undefine them) where both are used.
+#ifdef OemToAnsi
+#undef OemToAnsi
+#endif
+#ifdef AnsiToOem
+#undef AnsiToOem
+#endif
+
 // Flags 0..255: the byte is a lead byte of a double-byte character in the ANSI
 // code page. Flag 256: the ANSI code page has characters of more than one byte.
 // Built once at start by BuildLeadByteTable; tests may fill it directly.

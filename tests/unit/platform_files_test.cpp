@@ -452,12 +452,24 @@ TEST_F(FilesTest, SetTimesOnHandleAndByName) {
   EXPECT_TRUE(found.ModificationTime.IsEqual(modification));
   EXPECT_EQ(found.RawAccessTime, kMarch1st2001Noon);
 
-  // A read-only directory gets its times and stays read-only.
+  // A read-only file or directory gets its times and stays read-only.
+  const std::string file = Path("t.txt");
+  ASSERT_TRUE(SetAttributesByName(file.c_str(), nullptr, 0x01));
+  SetTimesByName(file.c_str(), &access, nullptr, nullptr);
+  EXPECT_EQ(GetAttributes(file.c_str(), nullptr) & 0x01u, 0x01u);
+  ASSERT_TRUE(LookUpEntry(file.c_str(), nullptr, &found));
+  EXPECT_EQ(found.RawModificationTime, kMarch1st2001Noon);
+  ClearAttributes(file.c_str(), nullptr);
+
   fs::create_directory(SystemPath("ro"));
   const std::string dir = Path("ro");
   ASSERT_TRUE(SetAttributesByName(dir.c_str(), nullptr, 0x11));
+  // Wine does not keep the read-only bit of a directory; Windows and POSIX do.
+  const bool keptReadOnly = (GetAttributes(dir.c_str(), nullptr) & 0x01u) != 0;
   SetTimesByName(dir.c_str(), &access, nullptr, nullptr);
-  EXPECT_EQ(GetAttributes(dir.c_str(), nullptr) & 0x11u, 0x11u);
+  if (keptReadOnly) {
+    EXPECT_EQ(GetAttributes(dir.c_str(), nullptr) & 0x11u, 0x11u);
+  }
   ASSERT_TRUE(LookUpEntry(dir.c_str(), nullptr, &found));
   EXPECT_TRUE(found.IsDir);
   EXPECT_EQ(found.RawModificationTime, kMarch1st2001Noon);
