@@ -220,16 +220,19 @@ class Collector {
   std::set<std::string> seen_;
 };
 
+// Options may come anywhere before "--"; -C applies to every PATH.
 int ParseOptions(const std::vector<std::string>& args, AddOptions& options) {
-  size_t i = 0;
-  for (; i < args.size(); ++i) {
+  std::vector<std::string> operands;
+  for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--") {
-      ++i;
+      operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                      args.end());
       break;
     }
-    if (arg.empty() || arg[0] != '-' || arg == "-") break;
-    if (arg == "-m0") {
+    if (arg.empty() || arg[0] != '-' || arg == "-") {
+      operands.push_back(arg);
+    } else if (arg == "-m0") {
       continue;
     } else if (arg.size() == 3 && arg.compare(0, 2, "-m") == 0 && arg[2] >= '1' && arg[2] <= '5') {
       return Usage("compression (" + arg + ") is not available yet; use -m0 to store files");
@@ -244,19 +247,19 @@ int ParseOptions(const std::vector<std::string>& args, AddOptions& options) {
       if (options.module.empty()) return Usage("--sfx= needs a module file");
     } else if (arg == "-s") {
       return Usage("solid archives (-s) are not supported yet");
-    } else if (arg == "-v" || arg.compare(0, 2, "-v") == 0) {
+    } else if (arg.compare(0, 2, "-v") == 0) {
       return Usage("multi-volume archives (-v) are not supported yet");
-    } else if (arg == "-hp" || arg.compare(0, 3, "-hp") == 0) {
+    } else if (arg.compare(0, 3, "-hp") == 0) {
       return Usage("encrypted headers (-hp) are not supported yet");
-    } else if (arg == "-p" || arg.compare(0, 2, "-p") == 0) {
+    } else if (arg.compare(0, 2, "-p") == 0) {
       return Usage("encryption (-p) is not supported yet");
     } else {
       return Usage("unknown option " + arg);
     }
   }
-  if (i >= args.size()) return Usage("no archive given");
-  options.archive = args[i++];
-  options.paths.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  if (operands.empty()) return Usage("no archive given");
+  options.archive = operands[0];
+  options.paths.assign(operands.begin() + 1, operands.end());
   if (options.paths.empty()) return Usage("no files or folders to add");
   return -1;
 }
