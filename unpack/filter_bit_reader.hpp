@@ -7,11 +7,21 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/heap.hpp"
+
 class FilterBitReader {
  public:
   static constexpr int kBufferSize = 0x8000;
 
+  FilterBitReader() = default;
+  ~FilterBitReader() { FreeMemory(Buffer); }
+  FilterBitReader(const FilterBitReader&) = delete;
+  FilterBitReader& operator=(const FilterBitReader&) = delete;
+
+  // The buffer is allocated at the first load (an exhausted heap is the fatal
+  // memory error).
   void Load(const uint8_t* data, size_t size) {
+    if (Buffer == nullptr) Buffer = static_cast<uint8_t*>(AllocateOrStop(kBufferSize));
     Length = size < size_t(kBufferSize) ? int(size) : kBufferSize;
     if (Length > 0) memcpy(Buffer, data, size_t(Length));
     BytePos = 0;
@@ -64,5 +74,5 @@ class FilterBitReader {
 
  private:
   uint8_t ByteAt(int pos) const { return pos < Length ? Buffer[pos] : 0; }
-  uint8_t Buffer[kBufferSize];
+  uint8_t* Buffer = nullptr;
 };

@@ -101,7 +101,7 @@ TEST(PackFilter, ForwardTransformsInvertTheNativeOnes) {
     }
     // IA-64: random bundles, many with branch opcodes.
     Bytes ia = Random(16 * 1000 + seed, seed + 10);
-    for (size_t i = 0; i + 16 <= ia.size(); i += 16) {
+    for (size_t i = 0; i + 19 <= ia.size(); i += 16) {  // field writes touch 4 bytes
       ia[i] = uint8_t((ia[i] & 0xE0) | (0x10 + (i / 16) % 16));
       Ia64SetBits(&ia[i], 124, 4, 5);
       Ia64SetBits(&ia[i], 83, 4, (i / 16) % 2 ? 5 : 1);

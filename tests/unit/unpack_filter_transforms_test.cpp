@@ -154,7 +154,7 @@ TEST(FilterTransforms, OurProgramsMatchTheNativeTransforms) {
         << channels;
   }
   Bytes bundles = Random(16 * 400, 30);
-  for (size_t i = 0; i < bundles.size(); i += 16) {
+  for (size_t i = 0; i + 19 <= bundles.size(); i += 16) {  // field writes touch 4 bytes
     bundles[i] = uint8_t((bundles[i] & 0xE0) | ((i / 16) % 32));
     for (uint32_t bit : {42u, 83u, 124u}) {
       if ((i / 16) % 3 != 0) Ia64SetBits(&bundles[i], bit, 4, 5);
