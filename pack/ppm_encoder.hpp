@@ -4,9 +4,16 @@
 // A block is StartBlock, any mix of EncodeBytes / EncodeMatch / EncodeCommand,
 // then EndBlock (escape + 0: an LZ block with new tables follows) or EndEntry
 // (escape + 2: the entry's data ends). The model persists across blocks and
-// entries (solid); a block starts a new model only when asked to or when none
-// exists yet. Output is appended to the caller's byte vector, which must stay
-// alive until the block ends.
+// entries (solid); a block starts a new model only when asked to, when none
+// exists yet, or after NonSolidStart. Output is appended to the caller's byte
+// vector, which must stay alive until the block ends.
+//
+// Mixing with LZ blocks: a PPM block starts byte-aligned (the decoder aligns
+// before reading a block header), so an LZ block that hands over ends with
+// the end-of-block code asking for new tables, padded to a byte, and the PPM
+// header follows. After EndBlock the LZ block's table section starts at the
+// next byte. The decoder keeps the escape character across blocks and solid
+// entries; it returns to 2 at a non-solid start.
 #pragma once
 #include <cstddef>
 #include <cstdint>

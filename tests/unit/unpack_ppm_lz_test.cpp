@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 
+#include "pack/filter_forward.hpp"
+#include "pack/filter_record_writer.hpp"
 #include "pack/ppm_encoder.hpp"
 #include "tests/streams/lz_stream_writer.hpp"
 #include "tests/streams/memory_decoder_io.hpp"
@@ -145,6 +147,46 @@ TEST(PpmInLzDecoder, SolidEntriesContinueTheModel) {
   EXPECT_TRUE(DecodeEntry(decoder, io, s1, a.size(), false) == a);
   EXPECT_TRUE(DecodeEntry(decoder, io, s2, b.size(), true) == b);
   EXPECT_TRUE(DecodeEntry(decoder, io, s3, c.size(), false) == c);
+}
+
+// A filter record sent as escape + 3 inside a PPM block: the record's bytes
+// come from the model, and the block after it is restored by the filter.
+TEST(PpmInLzDecoder, FilterRecordFromPpmBlock) {
+  std::vector<uint8_t> text = Words(3000, 8);
+  std::vector<uint8_t> samples(6000);
+  for (size_t i = 0; i < samples.size(); i++) {
+    samples[i] = static_cast<uint8_t>(i * i / 97 + (i % 2) * 50);
+  }
+  std::vector<uint8_t> filtered;
+  ASSERT_TRUE(DeltaEncode(samples.data(), static_cast<uint32_t>(samples.size()), 2, filtered));
+  FilterRecordSpec spec;
+  spec.Kind = FilterKind::Delta;
+  spec.BlockLength = static_cast<uint32_t>(samples.size());
+  spec.RegisterMask = 1;
+  spec.Registers[0] = 2;
+  FilterRecordWriter records;
+  std::vector<uint8_t> record = records.MakeRecord(spec);
+
+  PpmEncoder encoder;
+  PpmBlockOptions options;
+  std::vector<uint8_t> stream;
+  ASSERT_TRUE(encoder.StartBlock(&stream, options));
+  encoder.EncodeBytes(text.data(), text.size());
+  encoder.EncodeCommand(3);
+  for (uint8_t b : record) encoder.EncodeRaw(b);
+  encoder.EncodeBytes(filtered.data(), filtered.size());
+  encoder.EncodeBytes(text.data(), 100);
+  encoder.EndEntry();
+
+  std::vector<uint8_t> expected = text;
+  Append(&expected, samples);
+  expected.insert(expected.end(), text.begin(), text.begin() + 100);
+  MemoryDecoderIo io;
+  LzDecoder decoder(io);
+  decoder.AllocateWindow();
+  std::vector<uint8_t> out = DecodeEntry(decoder, io, stream, expected.size(), false);
+  ASSERT_EQ(out.size(), expected.size());
+  EXPECT_TRUE(out == expected);
 }
 
 // A count at or above the scale (here the very first one) is damage: the
