@@ -16,9 +16,6 @@ namespace {
 // The window is flushed before a symbol when fewer than this many bytes are
 // left before unflushed output: no LZ symbol writes more.
 constexpr uint32_t kFlushMargin = lz::kMaxLzMatchLength;
-// Input bytes one LZ symbol can consume at most (15 + 5 + 15 + 14 + 15 bits,
-// plus a partial first byte).
-constexpr int kMaxSymbolBytes = 8;
 
 }  // namespace
 
@@ -82,18 +79,8 @@ bool LzDecoder::DecodeLoop() {
       if (!DecodePpmStep()) return true;
       continue;
     }
-    // Run as many symbols as certainly pass both checks above: each consumes
-    // at most kMaxSymbolBytes of input and writes at most kFlushMargin bytes.
-    int inBudget = 1;
-    if (Input.BytePos <= Input.Border) {
-      inBudget = (Input.Border - Input.BytePos) / kMaxSymbolBytes + 1;
-    }
-    uint32_t room = FlushedPos != WritePos ? ((FlushedPos - WritePos) & kWindowMask) : kWindowSize;
-    int outBudget = 1;
-    if (room >= kFlushMargin)
-      outBudget = static_cast<int>((room - kFlushMargin) / kFlushMargin) + 1;
-    switch (DecodeLzRun(inBudget < outBudget ? inBudget : outBudget)) {
-      case RunStop::Budget:
+    switch (DecodeLzRun()) {
+      case RunStop::Limit:
         break;
       case RunStop::EndOfBlock:
         if (!EndOfBlock()) return true;
@@ -211,11 +198,17 @@ void LzDecoder::WriteWindow(uint32_t from, uint32_t to) {
 // The model reads its block header and range-coded bytes straight from Input
 // (byte-aligned); the model and its arena persist across blocks and entries.
 
-bool LzDecoder::StartPpmBlock() { return Ppm.StartBlock(&Input, &PpmEscape); }
+bool LzDecoder::StartPpmBlock() {
+  return Ppm.StartBlock(&Input, &PpmEscape);
+}
 
-int LzDecoder::DecodePpmChar() { return Ppm.DecodeChar(); }
+int LzDecoder::DecodePpmChar() {
+  return Ppm.DecodeChar();
+}
 
-void LzDecoder::ResetPpmModel() { Ppm.Reset(); }
+void LzDecoder::ResetPpmModel() {
+  Ppm.Reset();
+}
 
 // ---- Filter seams ----
 // Records go to the filter queue; a flush passes the window through it.
@@ -280,4 +273,6 @@ void LzDecoder::FlushWindow() {
   FlushedPos = Filters.Flush(Window, FlushedPos, WritePos, sink);
 }
 
-void LzDecoder::DropAllFilters() { Filters.DropAll(); }
+void LzDecoder::DropAllFilters() {
+  Filters.DropAll();
+}

@@ -7,36 +7,37 @@
 // the caller). The decoder never reads or writes outside its buffers.
 //
 // PPM blocks and filter records plug in through the private seam methods
-// below (implemented in lz_decoder.cpp, sections "PPM seams" and
-// "Filter seams"):
+// below (lz_decoder.cpp, sections "PPM seams" and "Filter seams"); the rest of
+// the decoder knows nothing of the model or the filter queue:
 //
-// PPM (members to add: `PpmModel Ppm;`):
+// PPM (member `PpmModel Ppm`, unpack/ppm_model.hpp):
 //   StartPpmBlock()   called by ReadCodeLengths when bit 15 of the block
 //                     header is set, Input byte-aligned at the header byte
-//                     (the flag bit belongs to that byte, nothing is skipped).
-//                     Reads the header with Input.NextByte(), may change
-//                     PpmEscape, returns the result of the block start. The
-//                     caller has already set PpmBlock = true.
+//                     (the flag bit belongs to that byte, nothing is skipped)
+//                     and PpmBlock already true. The model reads its header
+//                     and range-coded bytes with Input.NextByte() and may
+//                     change PpmEscape.
 //   DecodePpmChar()   the model's next character 0..255, or -1 on damage.
 //   ResetPpmModel()   replaces the model by a fresh one (1 MiB, order 2).
-//   The escape commands (0 new block, 2 end, 3 filter record, 4 and 5
-//   copies, literal escape) are handled by DecodePpmStep() on top of these.
+//   DecodePpmStep() handles the escape commands (0 new block, 2 end,
+//   3 filter record, 4 and 5 copies, literal escape) on top of these.
 //
-// Filters (members to add: the slot table, queue, KnownLengths, LastSlot, the
-// machine with its record BitReader):
+// Filters (member `FilterQueue Filters`, unpack/filter_queue.hpp):
 //   ReadFilterRecordFromLz()   after main symbol 257; reads the record from
-//                              Input (refilling as the record format needs).
+//                              Input, refilling as the record format needs.
 //   ReadFilterRecordFromPpm()  after escape + 3; bytes from DecodePpmChar().
 //                              Both return false for an invalid record, which
 //                              ends the entry (after the final flush).
 //   FlushWindow()              passes Window[FlushedPos..WritePos) to the
-//                              output, running due filters; must leave
+//                              output, running due filters, and leaves
 //                              FlushedPos at the first byte not passed on.
-//                              Plain window runs go through WriteWindow(),
-//                              filter output straight to Io.WriteUnpacked()
-//                              with Produced += its size.
+//                              Plain runs go through WriteWindow() (limited
+//                              to the unpacked size), filter output straight
+//                              to Io.WriteUnpacked() with Produced += size.
+//                              It may be called in the middle of a symbol run
+//                              (with WritePos current), so it must use only
+//                              the window positions and the output state.
 //   DropAllFilters()           non-solid start.
-//   The record start needs WritePos and FlushedPos, both 22-bit positions.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -71,14 +72,14 @@ class LzDecoder {
 
  private:
   // Result of a run of LZ symbols.
-  enum class RunStop { Budget, EndOfBlock, FilterRecord };
+  enum class RunStop { Limit, EndOfBlock, FilterRecord };
 
   void StartNonSolid();
   // The main loop; returns false when the entry ends without the final flush.
   bool DecodeLoop();
-  // Decodes up to budget LZ symbols without refill or flush checks; stops
-  // after symbol 256 or 257 (consumed) so the caller can handle them.
-  RunStop DecodeLzRun(int budget);
+  // Decodes LZ symbols while no refill or flush is due; stops after symbol
+  // 256 or 257 (consumed) so that the caller can handle them.
+  RunStop DecodeLzRun();
   // After symbol 256: false when the loop must be left.
   bool EndOfBlock();
   // The code-length section of a block (or the start of a PPM block).

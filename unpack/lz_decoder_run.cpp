@@ -1,12 +1,12 @@
 // The LZ symbol loop: the hot path of decoding.
 //
-// Why it is fast: the caller computes how many symbols certainly pass the
-// refill and flush checks (every symbol reads at most 8 input bytes and writes
-// at most 260 window bytes), so the loop runs that many symbols with no checks
-// at all. The bit position, window position and match state live in locals
-// (window stores would otherwise force reloads of every member), symbols come
-// from a direct lookup of their first 10 bits, and copies that wrap neither
-// source nor destination move 8 bytes at a time.
+// Why it is fast: the loop keeps deciding symbols while the main loop's refill
+// and flush checks would pass, testing them on registers (input pointer and
+// room left before unflushed output) instead of returning to the main loop. The input is read
+// through a 64-bit bit buffer refilled without branches; the window position and match state live
+// in locals (window stores would otherwise force reloads of every member); symbols come from a
+// direct lookup of their first 10 bits; copies that wrap neither source nor
+// destination move 8 bytes at a time.
 #include <cstring>
 
 #include "unpack/lz_decoder.hpp"
@@ -15,50 +15,100 @@ using lz::kWindowMask;
 using lz::kWindowSize;
 
 namespace {
+// No LZ symbol writes more; the main loop flushes when less room is left.
+constexpr uint32_t kFlushMargin = lz::kMaxLzMatchLength;
+}  // namespace
 
-// The 16 bits at a bit position of the input buffer. Reads 4 bytes: the
-// buffer's border and padding keep them inside the allocation.
-inline uint32_t PeekAt(const uint8_t* in, uint32_t bitPos) {
-  const uint8_t* p = in + (bitPos >> 3);
-  uint32_t v = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-  return (v << (bitPos & 7)) >> 16;
-}
+namespace {
 
-inline uint32_t ReadAt(const uint8_t* in, uint32_t& bitPos, uint32_t n) {
-  uint32_t v = PeekAt(in, bitPos) >> (16 - n);
-  bitPos += n;
+inline uint64_t LoadBigEndian64(const uint8_t* p) {
+  uint64_t v;
+  memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
   return v;
+#else
+  return __builtin_bswap64(v);
+#endif
 }
 
-inline uint32_t SymbolAt(const uint8_t* in, uint32_t& bitPos, const HuffmanTable& table) {
-  uint32_t length;
-  uint32_t symbol = table.Decode(PeekAt(in, bitPos), &length);
-  bitPos += length;
-  return symbol;
+// A 64-bit window on the input, most significant bit next. Refill loads 8
+// bytes at Next and keeps at least 56 valid bits; bits below Count that were
+// loaded early are the same bits the next load brings, so OR-ing is safe.
+// Reads run at most 16 bytes ahead of the bit position, which the buffer's
+// border and padding cover.
+struct InputBits {
+  uint64_t Buffer;
+  uint32_t Count;
+  const uint8_t* Next;
+
+  void Refill() {
+    Buffer |= LoadBigEndian64(Next) >> Count;
+    Next += (63 - Count) >> 3;
+    Count |= 56;
+  }
+  uint32_t Peek16() const { return static_cast<uint32_t>(Buffer >> 48); }
+  void Drop(uint32_t n) {
+    Buffer <<= n;
+    Count -= n;
+  }
+  // n = 1..16.
+  uint32_t Read(uint32_t n) {
+    uint32_t v = static_cast<uint32_t>(Buffer >> (64 - n));
+    Drop(n);
+    return v;
+  }
+  uint32_t Symbol(const HuffmanTable& table) {
+    uint32_t length;
+    uint32_t symbol = table.Decode(Peek16(), &length);
+    Drop(length);
+    return symbol;
+  }
+};
+
+template <int N>
+inline void Move(uint8_t* d, const uint8_t* s) {
+  uint8_t chunk[N];
+  memcpy(chunk, s, N);
+  memcpy(d, chunk, N);
 }
 
-// Window[w + i] = Window[w - distance + i] for i in 0..length-1, in order.
+// Window[w + i] = Window[w - distance + i] for i in 0..length-1, in order
+// (length >= 2).
 inline void CopyInWindow(uint8_t* window, uint32_t w, uint32_t distance, uint32_t length) {
   uint32_t src = (w - distance) & kWindowMask;
   if (src + length <= kWindowSize && w + length <= kWindowSize) {
     uint8_t* d = window + w;
     const uint8_t* s = window + src;
-    uint32_t gap = (w - src) & kWindowMask;
-    if (gap == 0) return;  // a copy onto itself changes nothing
-    if (gap >= 8 || src > w) {
-      // Each 8-byte chunk is loaded before it is stored, which matches the
-      // byte order when the source lies 8 or more bytes behind, or ahead.
-      while (length >= 8) {
-        memmove(d, s, 8);
-        d += 8;
-        s += 8;
-        length -= 8;
+    uint32_t apart = src < w ? w - src : src - w;
+    if (apart >= 8) {
+      // Chunks are loaded before they are stored, and with the runs at least
+      // 8 bytes apart every chunk reads final bytes (source behind) or bytes
+      // not yet written (source ahead): the byte-by-byte result. The last
+      // chunk overlaps the previous one instead of copying a tail.
+      if (length >= 8) {
+        uint8_t* last = d + length - 8;
+        const uint8_t* lastSource = s + length - 8;
+        while (d < last) {
+          Move<8>(d, s);
+          d += 8;
+          s += 8;
+        }
+        Move<8>(last, lastSource);
+      } else if (length >= 4) {
+        Move<4>(d, s);
+        Move<4>(d + length - 4, s + length - 4);
+      } else {
+        Move<2>(d, s);
+        Move<2>(d + length - 2, s + length - 2);
       }
+      return;
     }
-    while (length > 0) {
-      *d++ = *s++;
-      --length;
+    if (apart == 0) return;  // a copy onto itself changes nothing
+    if (src < w && apart == 1) {
+      memset(d, s[0], length);
+      return;
     }
+    for (uint32_t i = 0; i < length; ++i) d[i] = s[i];
     return;
   }
   for (uint32_t i = 0; i < length; ++i) {
@@ -70,10 +120,12 @@ inline void CopyInWindow(uint8_t* window, uint32_t w, uint32_t distance, uint32_
 
 }  // namespace
 
-LzDecoder::RunStop LzDecoder::DecodeLzRun(int budget) {
+LzDecoder::RunStop LzDecoder::DecodeLzRun() {
   const uint8_t* const in = Input.Buffer;
   uint8_t* const window = Window;
-  uint32_t bitPos = static_cast<uint32_t>(Input.BytePos) * 8 + static_cast<uint32_t>(Input.BitPos);
+  InputBits bits{0, 0, in + Input.BytePos};
+  bits.Refill();
+  bits.Drop(static_cast<uint32_t>(Input.BitPos));
   uint32_t w = WritePos & kWindowMask;
   // Bytes that may be written before reaching unflushed output.
   uint32_t room = FlushedPos != w ? ((FlushedPos - w) & kWindowMask) : kWindowSize;
@@ -81,10 +133,15 @@ LzDecoder::RunStop LzDecoder::DecodeLzRun(int budget) {
   uint32_t rep2 = RecentDistances[2], rep3 = RecentDistances[3];
   uint32_t prevDistance = PrevMatchDistance, prevLength = PrevMatchLength;
   uint32_t lowRepeat = LowDistRepeat, lastLow = LastLowDist;
-  RunStop stop = RunStop::Budget;
+  // The refill check needs BytePos <= Border; Next never lies behind BytePos.
+  const intptr_t border = Input.Border;
+  RunStop stop = RunStop::Limit;
 
-  for (; budget > 0; --budget) {
-    uint32_t s = SymbolAt(in, bitPos, MainTable);
+  // The first symbol is due (the caller made its checks); the following ones
+  // run while the same checks would pass.
+  do {
+    bits.Refill();
+    uint32_t s = bits.Symbol(MainTable);
     if (s < 256) {
       window[w] = static_cast<uint8_t>(s);
       w = (w + 1) & kWindowMask;
@@ -96,20 +153,21 @@ LzDecoder::RunStop LzDecoder::DecodeLzRun(int budget) {
     if (s >= static_cast<uint32_t>(lz::kMatchFirst)) {
       uint32_t lc = s - lz::kMatchFirst;
       length = lz::kLengthBase[lc] + lz::kMatchMinLength;
-      if (lz::kLengthBits[lc] != 0) length += ReadAt(in, bitPos, lz::kLengthBits[lc]);
-      uint32_t dc = SymbolAt(in, bitPos, DistanceTable);
+      if (lz::kLengthBits[lc] != 0) length += bits.Read(lz::kLengthBits[lc]);
+      bits.Refill();
+      uint32_t dc = bits.Symbol(DistanceTable);
       distance = lz::kDistanceSlots.Base[dc] + 1;
-      uint32_t bits = lz::kDistanceSlots.Bits[dc];
-      if (bits > 0) {
+      uint32_t extra = lz::kDistanceSlots.Bits[dc];
+      if (extra > 0) {
         if (dc >= static_cast<uint32_t>(lz::kLowDistanceMinCode)) {
-          if (bits > static_cast<uint32_t>(lz::kLowDistanceBits)) {
-            distance += ReadAt(in, bitPos, bits - lz::kLowDistanceBits) << lz::kLowDistanceBits;
+          if (extra > static_cast<uint32_t>(lz::kLowDistanceBits)) {
+            distance += bits.Read(extra - lz::kLowDistanceBits) << lz::kLowDistanceBits;
           }
           if (lowRepeat > 0) {
             --lowRepeat;
             distance += lastLow;
           } else {
-            uint32_t low = SymbolAt(in, bitPos, LowDistanceTable);
+            uint32_t low = bits.Symbol(LowDistanceTable);
             if (low == static_cast<uint32_t>(lz::kLowDistanceRepeat)) {
               lowRepeat = lz::kLowDistanceRepeatCount;
               distance += lastLow;
@@ -119,7 +177,7 @@ LzDecoder::RunStop LzDecoder::DecodeLzRun(int budget) {
             }
           }
         } else {
-          distance += ReadAt(in, bitPos, bits);
+          distance += bits.Read(extra);
         }
       }
       if (distance >= lz::kLongDistance1) {
@@ -132,7 +190,7 @@ LzDecoder::RunStop LzDecoder::DecodeLzRun(int budget) {
       rep0 = distance;
     } else if (s >= static_cast<uint32_t>(lz::kShortDistanceFirst)) {
       uint32_t i = s - lz::kShortDistanceFirst;
-      distance = lz::kShortDistanceBase[i] + 1 + ReadAt(in, bitPos, lz::kShortDistanceBits[i]);
+      distance = lz::kShortDistanceBase[i] + 1 + bits.Read(lz::kShortDistanceBits[i]);
       length = lz::kShortDistanceLength;
       rep3 = rep2;
       rep2 = rep1;
@@ -160,9 +218,9 @@ LzDecoder::RunStop LzDecoder::DecodeLzRun(int budget) {
           break;
       }
       rep0 = distance;
-      uint32_t lc = SymbolAt(in, bitPos, RepeatLengthTable);
+      uint32_t lc = bits.Symbol(RepeatLengthTable);
       length = lz::kLengthBase[lc] + lz::kRepeatMinLength;
-      if (lz::kLengthBits[lc] != 0) length += ReadAt(in, bitPos, lz::kLengthBits[lc]);
+      if (lz::kLengthBits[lc] != 0) length += bits.Read(lz::kLengthBits[lc]);
     } else if (s == static_cast<uint32_t>(lz::kRepeatLastMatch)) {
       if (prevLength == 0) continue;
       distance = prevDistance;
@@ -184,8 +242,9 @@ LzDecoder::RunStop LzDecoder::DecodeLzRun(int budget) {
     CopyInWindow(window, w, distance, length);
     w = (w + length) & kWindowMask;
     room -= length;
-  }
+  } while (room >= kFlushMargin && bits.Next - in <= border);
 
+  uint32_t bitPos = static_cast<uint32_t>(bits.Next - in) * 8 - bits.Count;
   Input.BytePos = static_cast<int32_t>(bitPos >> 3);
   Input.BitPos = static_cast<int32_t>(bitPos & 7);
   WritePos = w;
