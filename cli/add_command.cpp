@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <set>
 
 #include "cli/cli_host.hpp"
 #include "cli/cli_text.hpp"
 #include "pack/archive_writer.hpp"
+#include "pack/lz_entry_encoder.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/file_finder.hpp"
 #include "platform/file_handle.hpp"
@@ -30,7 +32,7 @@ std::string ProgramPath;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zof a [-m0] [-C DIR] [-z FILE] [--sfx[=MODULE]] ARCHIVE PATH...";
+    "usage: zof a [-m0..-m5] [-s] [-C DIR] [-z FILE] [--sfx[=MODULE]] ARCHIVE PATH...";
 constexpr const char* kDefaultModule = "zofsfx.exe";
 
 int Fail(ExitCode code, const std::string& text) {
@@ -48,6 +50,8 @@ struct AddOptions {
   std::vector<std::string> paths;
   std::string directory;  // -C
   std::string commentFile;
+  int level = 3;       // -m0 stores, -m1..-m5 compress (fastest .. smallest)
+  bool solid = false;  // -s
   bool sfx = false;
   std::string module;
 };
@@ -232,10 +236,8 @@ int ParseOptions(const std::vector<std::string>& args, AddOptions& options) {
     }
     if (arg.empty() || arg[0] != '-' || arg == "-") {
       operands.push_back(arg);
-    } else if (arg == "-m0") {
-      continue;
-    } else if (arg.size() == 3 && arg.compare(0, 2, "-m") == 0 && arg[2] >= '1' && arg[2] <= '5') {
-      return Usage("compression (" + arg + ") is not available yet; use -m0 to store files");
+    } else if (arg.size() == 3 && arg.compare(0, 2, "-m") == 0 && arg[2] >= '0' && arg[2] <= '5') {
+      options.level = arg[2] - '0';
     } else if (arg == "-z" || arg == "-C") {
       if (i + 1 >= args.size()) return Usage(arg + " needs a file or folder name");
       (arg == "-z" ? options.commentFile : options.directory) = args[++i];
@@ -246,7 +248,7 @@ int ParseOptions(const std::vector<std::string>& args, AddOptions& options) {
       options.module = arg.substr(6);
       if (options.module.empty()) return Usage("--sfx= needs a module file");
     } else if (arg == "-s") {
-      return Usage("solid archives (-s) are not supported yet");
+      options.solid = true;
     } else if (arg.compare(0, 2, "-v") == 0) {
       return Usage("multi-volume archives (-v) are not supported yet");
     } else if (arg.compare(0, 3, "-hp") == 0) {
@@ -270,6 +272,7 @@ int RunAddCommand(const std::vector<std::string>& args) {
   AddOptions options;
   int usage = ParseOptions(args, options);
   if (usage >= 0) return usage;
+  if (options.solid && options.level == 0) return Usage("solid archives (-s) need -m1..-m5");
   ErrorReporter::Reset();
 
   std::vector<uint8_t> comment;
@@ -319,7 +322,12 @@ int RunAddCommand(const std::vector<std::string>& args) {
   }
   TheCliHost().SetContext(options.archive);
   if (!module.empty()) output.Write(module.data(), module.size());
-  ArchiveWriter writer(output);
+  ArchiveOptions archiveOptions;
+  archiveOptions.Solid = options.solid;
+  archiveOptions.ServiceLevel = options.level;
+  ArchiveWriter writer(output, archiveOptions);
+  std::unique_ptr<LzEntryEncoder> encoder;
+  if (options.level > 0) encoder.reset(new LzEntryEncoder(options.level, options.solid));
   writer.Begin();
   if (!comment.empty()) writer.AddComment(std::string(comment.begin(), comment.end()));
 
@@ -349,7 +357,7 @@ int RunAddCommand(const std::vector<std::string>& args) {
     EntryReader read = [&](uint8_t* buffer, size_t size) -> int64_t {
       return file.Read(buffer, static_cast<int>(size));
     };
-    if (!writer.AddFile(info, item.found.Size, read)) {
+    if (!writer.AddFile(info, item.found.Size, read, encoder.get())) {
       progress.Clear();
       std::fprintf(stderr, "zof a: %s: read error or the file changed while it was read\n",
                    item.diskPath.c_str());

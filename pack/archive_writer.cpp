@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "crypt/crc32.hpp"
+#include "pack/lz_entry_encoder.hpp"
 
 namespace {
 
@@ -55,6 +56,16 @@ void ArchiveWriter::AddServiceBlock(const ServiceBlock& block) {
   fields.Type = kServiceType;
   fields.PackedSize = block.Data.size();
   fields.UnpackedSize = block.Data.size();
+  std::vector<uint8_t> packed;
+  if (options_.ServiceLevel > 0 && !block.Data.empty()) {
+    packed = LzPackBuffer(block.Data, options_.ServiceLevel);
+    if (packed.size() < block.Data.size()) {
+      fields.Method = static_cast<uint8_t>(kMethodFastest + options_.ServiceLevel - 1);
+      fields.PackedSize = packed.size();
+    } else {
+      packed.clear();
+    }
+  }
   fields.HostSystem = block.HostSystem;
   fields.DataCrc = Crc32(block.Data.data(), block.Data.size());
   fields.Attributes = block.Attributes;
@@ -62,7 +73,7 @@ void ArchiveWriter::AddServiceBlock(const ServiceBlock& block) {
   fields.ServiceData = block.ServiceData;
   fields.Times = block.Times;
   WriteBytes(BuildFileHeader(fields));
-  WriteBytes(block.Data);
+  WriteBytes(fields.Method == kMethodStored ? block.Data : packed);
 }
 
 namespace {
@@ -99,6 +110,12 @@ bool ArchiveWriter::AddFile(const EntryInfo& info, int64_t size, const EntryRead
   fields.Method = encoder->Method();
   fields.NeededVersion = encoder->Version();
   fields.UnpackedSize = static_cast<uint64_t>(size);
+  // In a solid archive every compressed file after the first continues the
+  // stream of the one before.
+  if (options_.Solid && encoder != &stored_) {
+    if (solidStarted_) fields.Flags |= FileSolid;
+    solidStarted_ = true;
+  }
   // Large sizes are decided before the data is known, so the header keeps its
   // length when it is rewritten.
   if (static_cast<uint64_t>(size) > 0xFFFFFFFFu - 0xFFFFu) fields.LargeSizes = true;

@@ -43,6 +43,7 @@ struct ArchiveOptions {
   bool Solid = false;            // MainSolid
   bool Volume = false;           // MainIsVolume
   bool NumberedVolumes = false;  // MainNumberedVolumes
+  int ServiceLevel = 0;          // LZ level (1..5) for service sub-blocks; 0 stores them
 };
 
 // What the writer stores about one entry besides its data.
@@ -95,4 +96,5 @@ class ArchiveWriter {
   ArchiveOutput& output_;
   ArchiveOptions options_;
   StoredEncoder stored_;
+  bool solidStarted_ = false;  // a compressed file was written (solid archives)
 };

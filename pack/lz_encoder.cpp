@@ -1,0 +1,206 @@
+// Streaming, blocks and the lazy parse of the LZ encoder. The optimal parse
+// is in parser_optimal.cpp, the block coder in lz_block_coder.cpp.
+#include "pack/lz_encoder.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Input kept ahead of a block so that matches crossing its end are found.
+constexpr uint32_t kLookahead = 1024;
+// Absolute positions are moved down before they come near 2^32.
+constexpr uint32_t kRebaseAt = 0xE0000000u;
+
+}  // namespace
+
+LzLevel LzLevelParameters(int level) {
+  switch (level <= 1 ? 1 : level >= 5 ? 5 : level) {
+    case 1:
+      return {16, 4, 4, 32, 0, false, 1u << 18};
+    case 2:
+      return {17, 4, 12, 64, 1, false, 1u << 18};
+    case 3:
+      return {18, 4, 32, 128, 1, false, 1u << 18};
+    case 4:
+      return {19, 3, 128, 257, 1, false, 1u << 18};
+    default:
+      return {20, 3, 256, 257, 1, true, 1u << 17};
+  }
+}
+
+LzEncoder::LzEncoder(int level)
+    : level_(LzLevelParameters(level)),
+      finder_(level_.HashBits, level_.HashBytes, level_.Depth, level_.NiceLength) {
+  capacity_ = lz::kWindowSize + level_.BlockSize + 2 * kLookahead;
+  buffer_.reset(new uint8_t[capacity_ + 16]());
+  finder_.SetBuffer(buffer_.get(), base_);
+}
+
+LzEncoder::~LzEncoder() = default;
+
+void LzEncoder::ResetStream() {
+  // Old positions stay in the finder but lie below minPos_ and are never used.
+  base_ = pos_;
+  filled_ = 0;
+  minPos_ = pos_;
+  nextInsert_ = pos_;
+  state_ = LzCoderState();
+  memset(previousLengths_, 0, sizeof(previousLengths_));
+  finder_.SetBuffer(buffer_.get(), base_);
+}
+
+void LzEncoder::Slide() {
+  uint32_t keepFrom = pos_ - base_ > lz::kWindowSize ? pos_ - lz::kWindowSize : base_;
+  if (keepFrom == base_) return;
+  uint32_t drop = keepFrom - base_;
+  memmove(buffer_.get(), buffer_.get() + drop, filled_ - drop);
+  filled_ -= drop;
+  base_ = keepFrom;
+  finder_.SetBuffer(buffer_.get(), base_);
+}
+
+bool LzEncoder::Fill(const EntryReader& read, uint32_t wanted) {
+  while (!eof_ && base_ + filled_ < wanted) {
+    if (filled_ == capacity_) Slide();
+    int64_t got = read(buffer_.get() + filled_, capacity_ - filled_);
+    if (got < 0) return false;
+    if (got == 0) eof_ = true;
+    filled_ += static_cast<uint32_t>(got);
+  }
+  return true;
+}
+
+void LzEncoder::InsertUpTo(uint32_t end) {
+  const uint32_t dataEnd = base_ + filled_;
+  for (uint32_t p = nextInsert_; p < end; ++p) {
+    if (dataEnd - p >= 2) finder_.Insert(p, dataEnd - p);
+  }
+  if (end > nextInsert_) nextInsert_ = end;
+}
+
+namespace {
+
+struct Candidate {
+  uint32_t Length = 0;
+  uint32_t Distance = 0;
+  int Gain = 0;  // estimated bits saved against literals
+};
+
+// Rough bit costs for the lazy parse (no statistics).
+constexpr int kLiteralBits = 7;
+
+int NewDistanceCost(uint32_t length, uint32_t distance) {
+  if (length == lz::kShortDistanceLength) {
+    return 8 + lz::kShortDistanceBits[ShortDistanceSlot(distance - 1)];
+  }
+  uint32_t v = length - LongDistanceBonus(distance) - lz::kMatchMinLength;
+  return 7 + lz::kLengthBits[LengthSlot(v)] + 5 +
+         lz::kDistanceSlots.Bits[DistanceSlot(distance - 1)];
+}
+
+int RecentCost(int index, uint32_t length, const LzCoderState& state) {
+  if (index == 0 && state.IsRepeatLast(length, state.Recent[0])) return 3;
+  return 6 + index + lz::kLengthBits[LengthSlot(length - lz::kRepeatMinLength)];
+}
+
+}  // namespace
+
+void LzEncoder::ParseLazy(uint32_t blockEnd, std::vector<LzToken>& tokens) {
+  const uint32_t dataEnd = base_ + filled_;
+  LzMatch matches[HashChainMatchFinder::kMaxMatches];
+
+  auto best = [&](uint32_t p) {
+    Candidate c;
+    const uint32_t avail = dataEnd - p;
+    const uint32_t maxLen = std::min(kLzMaxLength, avail);
+    InsertUpTo(p);
+    int n = finder_.Find(p, maxLen, avail, minPos_, matches);
+    nextInsert_ = p + 1;
+    if (maxLen < 2) return c;
+    const uint8_t* cur = buffer_.get() + (p - base_);
+    for (int i = 0; i < lz::kRecentDistances; ++i) {
+      uint32_t d = state_.Recent[i];
+      if (d == 0 || d > p - minPos_) continue;
+      uint32_t len = CommonLength(cur - d, cur, maxLen);
+      if (len < 2) continue;
+      int gain = int(len) * kLiteralBits - RecentCost(i, len, state_);
+      if (gain > c.Gain) c = {len, d, gain};
+    }
+    for (int k = n - 1; k >= 0 && k >= n - 3; --k) {
+      uint32_t len = matches[k].Length;
+      uint32_t d = matches[k].Distance;
+      if (state_.RecentIndex(d) >= 0 || !NewDistanceFits(len, d)) continue;
+      int gain = int(len) * kLiteralBits - NewDistanceCost(len, d);
+      if (gain > c.Gain) c = {len, d, gain};
+    }
+    return c;
+  };
+
+  Candidate next;
+  bool haveNext = false;
+  uint32_t p = pos_;
+  while (p < blockEnd) {
+    Candidate c = haveNext ? next : best(p);
+    haveNext = false;
+    if (c.Length == 0) {
+      tokens.push_back({0, 0, buffer_[p - base_]});
+      ++p;
+      continue;
+    }
+    if (level_.Lazy && c.Length < level_.NiceLength && p + 1 < dataEnd) {
+      next = best(p + 1);
+      if (next.Gain > c.Gain + kLiteralBits / 2) {
+        tokens.push_back({0, 0, buffer_[p - base_]});
+        ++p;
+        haveNext = true;
+        continue;
+      }
+    }
+    tokens.push_back({c.Distance, static_cast<uint16_t>(c.Length), 0});
+    state_.Apply(c.Length, c.Distance);
+    p += c.Length;
+    InsertUpTo(p);
+  }
+  pos_ = p;
+}
+
+bool LzEncoder::EncodeEntry(const EntryReader& read, const PackedSink& sink, bool solid) {
+  if (pos_ >= kRebaseAt) {
+    uint32_t delta = base_ - 1;
+    base_ -= delta;
+    pos_ -= delta;
+    nextInsert_ -= delta;
+    minPos_ = minPos_ > delta ? minPos_ - delta : 1;
+    finder_.Rebase(delta);
+    finder_.SetBuffer(buffer_.get(), base_);
+  }
+  if (!solid) ResetStream();
+  eof_ = false;
+  BitWriter out;
+  std::vector<LzToken> tokens;
+  tokens.reserve(level_.BlockSize);
+  for (;;) {
+    if (!Fill(read, pos_ + level_.BlockSize + kLookahead)) return false;
+    const uint32_t dataEnd = base_ + filled_;
+    const uint32_t blockEnd = std::min(pos_ + level_.BlockSize, dataEnd);
+    tokens.clear();
+    // The block keeps its working state in state_; the coder replays it.
+    LzCoderState start = state_;
+    if (level_.Optimal) {
+      ParseOptimalBlock(blockEnd, tokens);
+    } else {
+      ParseLazy(blockEnd, tokens);
+    }
+    state_ = start;
+    const bool last = eof_ && pos_ == dataEnd;
+    EncodeBlock(tokens, last, out);
+    std::vector<uint8_t> bytes = out.TakeBytes();
+    if (!bytes.empty()) sink(bytes.data(), bytes.size());
+    if (last) break;
+  }
+  out.AlignToByte();
+  std::vector<uint8_t> bytes = out.TakeBytes();
+  if (!bytes.empty()) sink(bytes.data(), bytes.size());
+  return true;
+}

@@ -1,0 +1,84 @@
+// The LZ encoder of packed streams (versions 29/36 decode them): blocks of
+// Huffman-coded literals and matches over the 4 MiB window, each block with
+// its own tables (sent as changes to the previous ones when that is smaller).
+//
+// Use: one LzEncoder per packed stream. EncodeEntry(read, sink, solid) for
+// each entry; with solid the entry continues the previous entry's stream
+// (window, recent distances, last match and table memory), as the decoder
+// does for entries with the solid flag. Memory is bounded: the window, one
+// block of input and the match finder, whatever the size of the entry.
+//
+// Levels 1 (fastest) .. 5 (smallest): hash chains of growing depth with
+// greedy (1) or lazy (2..4) parsing, and a cost-based optimal parse (5).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pack/archive_writer.hpp"
+#include "pack/bit_writer.hpp"
+#include "pack/lz_symbols.hpp"
+#include "pack/match_finder_hash_chain.hpp"
+#include "unpack/lz_tables.hpp"
+
+struct LzLevel {
+  int HashBits;
+  int HashBytes;
+  int Depth;
+  uint32_t NiceLength;
+  int Lazy;      // 0 greedy, 1 one position of lookahead
+  bool Optimal;  // cost-based parse
+  uint32_t BlockSize;
+};
+
+// Parameters of level 1..5 (others are clamped).
+LzLevel LzLevelParameters(int level);
+
+class LzEncoder {
+ public:
+  explicit LzEncoder(int level);
+  ~LzEncoder();
+  LzEncoder(const LzEncoder&) = delete;
+  LzEncoder& operator=(const LzEncoder&) = delete;
+
+  // Encodes one entry: reads it to the end through read, hands the packed
+  // bytes to sink. Returns false when reading failed (the packed data is then
+  // incomplete).
+  bool EncodeEntry(const EntryReader& read, const PackedSink& sink, bool solid);
+
+  // Counts of the main symbols, the low-distance repeat symbol and the
+  // table sections written so far (tests and statistics).
+  struct Statistics {
+    uint64_t MainSymbols[lz::kMainSymbols] = {};
+    uint64_t LowDistanceRepeats = 0;
+    uint64_t TableSections = 0;
+    uint64_t DeltaTableSections = 0;
+  };
+  const Statistics& Stats() const { return stats_; }
+
+ private:
+  void ResetStream();
+  bool Fill(const EntryReader& read, uint32_t wanted);
+  void Slide();
+  void ParseLazy(uint32_t blockEnd, std::vector<LzToken>& tokens);
+  void ParseOptimalBlock(uint32_t blockEnd, std::vector<LzToken>& tokens);
+  void InsertUpTo(uint32_t end);
+  void EncodeBlock(const std::vector<LzToken>& tokens, bool last, BitWriter& out);
+
+  LzLevel level_;
+  HashChainMatchFinder finder_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  uint32_t capacity_ = 0;
+  uint32_t base_ = 1;        // absolute position of buffer_[0]
+  uint32_t filled_ = 0;      // valid bytes in buffer_
+  uint32_t pos_ = 1;         // absolute position of the next byte to encode
+  uint32_t minPos_ = 1;      // first absolute position of the stream
+  uint32_t nextInsert_ = 1;  // next position to insert into the finder
+  bool eof_ = false;
+  LzCoderState state_;
+  uint8_t previousLengths_[lz::kTableLengthsTotal] = {};
+  // Code lengths of the last block, the cost model of the optimal parse.
+  uint8_t lastLengths_[lz::kTableLengthsTotal] = {};
+  bool haveLastLengths_ = false;
+  Statistics stats_;
+};
