@@ -3,8 +3,8 @@
 
 #include "platform/strings.hpp"
 
-SfxOptions Options = {};
-char TypedPassword[128] = {};
+SfxOptions Options;
+char TypedPassword[128];
 
 void ResetSfxOptions() {
   FillBytes(&Options, 0, sizeof(Options));

@@ -61,11 +61,12 @@ class PosixConsoleHost final : public Host {
   }
 };
 
+PosixConsoleHost consoleHost;
+
 }  // namespace
 
 Host& ConsoleHost() {
-  static PosixConsoleHost host;
-  return host;
+  return consoleHost;
 }
 
 uint32_t SystemLastError() {

@@ -63,11 +63,12 @@ class Win32ConsoleHost final : public Host {
   }
 };
 
+Win32ConsoleHost consoleHost;
+
 }  // namespace
 
 Host& ConsoleHost() {
-  static Win32ConsoleHost host;
-  return host;
+  return consoleHost;
 }
 
 uint32_t SystemLastError() {

@@ -1,8 +1,9 @@
 // The module's window operations on Win32.
 #include "sfx/win32/dialog_host_win32.hpp"
 
-#include <richedit.h>
 #include <windows.h>
+// After windows.h:
+#include <richedit.h>
 
 #include "generated/message_ids.hpp"
 #include "platform/error_reporter.hpp"

@@ -2,8 +2,9 @@
 // dialog shows its template; Install and Cancel only close it for now.
 #include "sfx/win32/module_windows_win32.hpp"
 
-#include <commctrl.h>
 #include <windows.h>
+// After windows.h:
+#include <commctrl.h>
 
 #include "platform/error_reporter.hpp"
 #include "resources/resource_ids.h"

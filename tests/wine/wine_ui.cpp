@@ -8,6 +8,8 @@
 //   zof_wine_ui settext CAPTION ID TEXT     set a control's text (and notify EN_CHANGE)
 //   zof_wine_ui gettext CAPTION ID          print a control's text (ID 0: the window's)
 //   zof_wine_ui close CAPTION               send WM_CLOSE
+//   zof_wine_ui key CAPTION KEY             post a key press (Escape, Return, Tab or a
+//                                           virtual-key number) to the window
 // Exit code 0 on success, 1 when the window or the control is missing, 2 on
 // wrong arguments.
 #include <windows.h>
@@ -33,7 +35,8 @@ HWND Control(HWND window, int id) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: zof_wine_ui wait|gone|click|command|settext|gettext|close ...\n");
+  std::fprintf(stderr,
+               "usage: zof_wine_ui wait|gone|click|command|settext|gettext|close|key ...\n");
   return 2;
 }
 
@@ -64,6 +67,20 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc < 4) return Usage();
+  if (std::strcmp(command, "key") == 0) {
+    // Posted to the window itself: its message loop sees the press as a
+    // keyboard message (a dialog turns Escape into Cancel, Return into OK).
+    // Unlike a key sent through the X server, nothing stays pressed in Wine's
+    // key state when the window closes on the press.
+    const char* key = argv[3];
+    WPARAM vk = std::strcmp(key, "Escape") == 0   ? VK_ESCAPE
+                : std::strcmp(key, "Return") == 0 ? VK_RETURN
+                : std::strcmp(key, "Tab") == 0    ? VK_TAB
+                                                  : static_cast<WPARAM>(std::atoi(key));
+    PostMessageA(window, WM_KEYDOWN, vk, 1);
+    PostMessageA(window, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+    return 0;
+  }
   int id = std::atoi(argv[3]);
   HWND control = Control(window, id);
   if (control == nullptr) {

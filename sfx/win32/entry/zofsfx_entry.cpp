@@ -8,9 +8,12 @@
 #include "sfx/win32/dialog_host_win32.hpp"
 #include "sfx/win32/module_windows_win32.hpp"
 
+namespace {
+DialogHost host;
+Win32ModuleWindows windows;
+}  // namespace
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  static DialogHost host;
-  static Win32ModuleWindows windows;
   SetHost(&host);
   char moduleFileName[kMaxPath];
   DWORD length = GetModuleFileNameA(nullptr, moduleFileName, sizeof(moduleFileName));
