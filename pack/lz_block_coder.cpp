@@ -38,6 +38,7 @@ void MarkLowRepeats(std::vector<LzSymbol>& symbols) {
 }  // namespace
 
 void LzEncoder::EncodeBlock(const std::vector<LzToken>& tokens, bool last, BitWriter& out) {
+  if (TokenLog) TokenLog->insert(TokenLog->end(), tokens.begin(), tokens.end());
   std::vector<LzSymbol> symbols;
   symbols.reserve(tokens.size());
   for (const LzToken& t : tokens) symbols.push_back(MakeSymbol(t, state_));

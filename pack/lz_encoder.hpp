@@ -55,6 +55,8 @@ class LzEncoder {
     uint64_t DeltaTableSections = 0;
   };
   const Statistics& Stats() const { return stats_; }
+  // When set, the tokens of every block are appended here (tests).
+  std::vector<LzToken>* TokenLog = nullptr;
 
  private:
   void ResetStream();
