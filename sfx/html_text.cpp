@@ -195,7 +195,8 @@ bool ConvertDocumentToUtf8(char* block, size_t capacity) {
   FreeMemory(wide);
   if (!converted) {
     char* charset = FindChar(block, kCharsetKey[0]);
-    while (charset != nullptr && StringCompareN(charset, kCharsetKey, sizeof(kCharsetKey) - 1) != 0) {
+    while (charset != nullptr &&
+           StringCompareN(charset, kCharsetKey, sizeof(kCharsetKey) - 1) != 0) {
       charset = FindChar(charset + 1, kCharsetKey[0]);
     }
     if (charset != nullptr && charset[sizeof(kCharsetKey) - 1] != 0) {

@@ -22,8 +22,8 @@ bool ReadRegistryString(HKEY root, const char* keyName, const char* valueName, c
   if (RegOpenKeyExA(root, keyName, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
   DWORD type = 0;
   DWORD bytes = static_cast<DWORD>(size < kMaxPath ? size : kMaxPath);
-  LONG result = RegQueryValueExA(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer),
-                                 &bytes);
+  LONG result =
+      RegQueryValueExA(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes);
   RegCloseKey(key);
   if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) {
     buffer[0] = 0;
