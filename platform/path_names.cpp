@@ -34,6 +34,17 @@ const WideChar* SkipNetworkRootW(const WideChar* s) {
 bool MatchFrom(const char* mask, const char* name);
 
 bool MatchStar(const char* mask, const char* name) {
+  // A run of stars followed by anything but '.' matches as one star does,
+  // except that the extra stars need a name that has not ended. Folding the run
+  // keeps masks such as "*****x" from backtracking once per star.
+  if (*mask == '*') {
+    const char* rest = mask;
+    while (*rest == '*') rest++;
+    if (*rest != '.') {
+      if (*name == 0) return false;
+      mask = rest;
+    }
+  }
   if (*mask == 0) return true;
   if (*mask == '.') {
     if (mask[1] == '*' && mask[2] == 0) return true;

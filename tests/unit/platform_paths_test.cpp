@@ -175,18 +175,50 @@ TEST(MatchWildcard, Table) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*.txt", "A.TXT", true}, {"*.txt", "a.b.txt", true}, {"*.txt", "a.txt.bak", false},
-      {"*.", "readme", true},   {"*.", "readme.", true},    {"*.", "a.b", false},
-      {"a?c", "ac", false},     {"a?c", "abc", true},       {"*", "", true},
-      {"**", "", false},        {"*", "anything", true},    {"*.*", "noext", true},
-      {"abc.*", "abc", true},   {"abc.", "abc", true},      {"abc", "abcd", false},
-      {"?", "", false},         {"*a", "ba", true},         {"*a*b", "xaxxb", true},
-      {"*a*b", "xaxxc", false}, {"a*", "a", true},          {"*.t?t", "x.txt", true},
-      {"*.txt", "txt", false},  {"README", "readme", true}, {"*.tar.gz", "a.tar.gz", true},
-      {"", "", true},           {"", "a", false},
+      {"*.txt", "A.TXT", true},
+      {"*.txt", "a.b.txt", true},
+      {"*.txt", "a.txt.bak", false},
+      {"*.", "readme", true},
+      {"*.", "readme.", true},
+      {"*.", "a.b", false},
+      {"a?c", "ac", false},
+      {"a?c", "abc", true},
+      {"*", "", true},
+      {"**", "", false},
+      {"*", "anything", true},
+      {"*.*", "noext", true},
+      {"abc.*", "abc", true},
+      {"abc.", "abc", true},
+      {"abc", "abcd", false},
+      {"?", "", false},
+      {"*a", "ba", true},
+      {"*a*b", "xaxxb", true},
+      {"*a*b", "xaxxc", false},
+      {"a*", "a", true},
+      {"*.t?t", "x.txt", true},
+      {"*.txt", "txt", false},
+      {"README", "readme", true},
+      {"*.tar.gz", "a.tar.gz", true},
+      {"", "", true},
+      {"", "a", false},
+      // Runs of stars: the same results as star by star.
+      {"**.", "a.b", true},
+      {"***", "", false},
+      {"***", "x", true},
+      {"a**b", "ab", true},
+      {"**x", "x", true},
+      {"**.*", "", false},
+      {"*?*", "", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(MatchWildcard(c.mask, c.name), c.match) << c.mask << " vs " << c.name;
+}
+
+TEST(MatchWildcard, LongStarRunsDoNotBacktrackPerStar) {
+  const std::string mask = std::string(200, '*') + "@";
+  const std::string name = std::string(300, '*') + "x";
+  EXPECT_FALSE(MatchWildcard(mask.c_str(), name.c_str()));
+  EXPECT_TRUE(MatchWildcard(mask.c_str(), (name + "@").c_str()));
 }
 
 TEST(MatchPathMask, Table) {
