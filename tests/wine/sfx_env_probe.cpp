@@ -1,12 +1,15 @@
 // Shows that the module's start-up publishes "sfxcmd" and "sfxname" to the
 // programs it starts: runs the start-up steps with the module's window
 // operations, then starts itself with --child, which prints both variables.
-// The exit code is the child's.
+// The exit code is the child's. With --messages it prints message texts as
+// loaded from its string resources (it carries the module's resources).
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
+#include "platform/error_reporter.hpp"
 #include "platform/host.hpp"
 #include "sfx/sfx_main.hpp"
 #include "sfx/win32/dialog_host_win32.hpp"
@@ -18,6 +21,10 @@ int main(int argc, char** argv) {
     if (GetEnvironmentVariableA("sfxcmd", command, sizeof(command)) == 0) return 3;
     if (GetEnvironmentVariableA("sfxname", name, sizeof(name)) == 0) return 4;
     std::printf("sfxcmd=%s\nsfxname=%s\n", command, name);
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--messages") == 0) {
+    for (int id : {104, 127, 155, 835}) std::printf("%d=[%s]\n", id, LoadMessage(id));
     return 0;
   }
   static DialogHost host;
