@@ -2,12 +2,15 @@
 #include "sfx/win32/script_host_win32.hpp"
 
 #include <windows.h>
+// After windows.h:
+#include <shellapi.h>
 
 #include "platform/heap.hpp"
 #include "platform/path_names.hpp"
 #include "platform/strings.hpp"
 #include "platform/text_types.hpp"
 #include "resources/resource_ids.h"
+#include "sfx/script_delete.hpp"
 #include "sfx/script_saved_path.hpp"
 
 namespace {
@@ -34,6 +37,26 @@ bool ReadRegistryString(HKEY root, const char* keyName, const char* valueName, c
   buffer[end] = 0;
   return true;
 }
+
+class ShellDeleteOperations final : public DeleteOperations {
+ public:
+  void DeleteTree(const char* folder) override {
+    // The shell wants a full path in a list ended by two zeros.
+    char list[kMaxPath + 1];
+    DWORD length = GetFullPathNameA(folder, kMaxPath, list, nullptr);
+    if (length == 0 || length >= kMaxPath) return;
+    list[length + 1] = 0;
+    SHFILEOPSTRUCTA operation = {};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = list;
+    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+    SHFileOperationA(&operation);
+  }
+  bool Rename(const char* from, const char* to) override { return MoveFileA(from, to) != 0; }
+  void DeleteAtRestart(const char* path) override {
+    MoveFileExA(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  }
+};
 
 HWND AsWindow(void* window) {
   return static_cast<HWND>(window);
@@ -117,4 +140,9 @@ void Win32ScriptHost::RunSetupProgram(const char*, bool) {}
 
 void Win32ScriptHost::CreateShortcut(const char* const[kShortcutFieldCount]) {}
 
-void Win32ScriptHost::DeleteMatching(const char*) {}
+void Win32ScriptHost::DeleteMatching(const char* mask) {
+  char current[kMaxPath];
+  CurrentFolder(current, sizeof(current));
+  ShellDeleteOperations operations;
+  DeleteByMask(current, mask, operations);
+}
