@@ -30,6 +30,20 @@ constexpr uint64_t kLargeOutput = 100000000;
 // Pre-sizing only when the packed data is at least 1/2048 of the output.
 constexpr uint64_t kMaxPresizeRatio = 2048;
 
+// Moves to the next block. A block that claims to end beyond the end of the
+// file moves to the end instead: the next read then finds nothing and reports
+// the unexpected end, where a seek to the claimed position could be refused by
+// the system (a fatal seek error).
+void SkipToNextBlock(ArchiveReader& archive) {
+  if (!archive.IsOpen()) return;
+  int64_t length = archive.FileLength();
+  if (archive.NextBlockStart > length) {
+    archive.Seek(length, SeekOrigin::Begin);
+  } else {
+    archive.SkipBlock();
+  }
+}
+
 bool IsBadNameChar(uint8_t c) {
   return c < 32 || c == '?' || c == '*' || c == '<' || c == '>' || c == '|' || c == '"';
 }
@@ -136,7 +150,7 @@ bool HandleOtherBlock(ExtractJob& job, ExtractOptions& options, ArchiveReader& a
     default:
       break;
   }
-  if (archive.IsOpen()) archive.SkipBlock();
+  SkipToNextBlock(archive);
   return true;
 }
 
@@ -211,7 +225,7 @@ bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archi
   }
 
   if (archive.IsVolumeLabel()) {
-    archive.SkipBlock();
+    SkipToNextBlock(archive);
     return true;
   }
   if (header.HasFlag(FileVersioned) && !exact) matched = false;
@@ -219,7 +233,10 @@ bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archi
   archive.NormalizeAttributes();
   pipe.ContinuesInNextVolume = header.HasFlag(FileContinuesInNext);
   pipe.NextVolumeFailed = false;
-  archive.Seek(archive.NextBlockStart - static_cast<int64_t>(header.FullPackedSize),
+  // Unsigned: a packed size near 2^64 wraps back to the data start as the
+  // reader's position arithmetic did.
+  archive.Seek(static_cast<int64_t>(static_cast<uint64_t>(archive.NextBlockStart) -
+                                    header.FullPackedSize),
                SeekOrigin::Begin);
 
   bool test = options.CommandLetter == 'T';
@@ -274,7 +291,7 @@ bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archi
       }
       // Folders are not counted as matches: a mask naming a folder exactly
       // still selects the files inside it.
-      if (archive.IsOpen()) archive.SkipBlock();
+      SkipToNextBlock(archive);
       return true;
     }
 
@@ -320,7 +337,7 @@ bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archi
           job.Decoder.Decode(header.NeededVersion, header.HasFlag(FileSolid));
         }
       }
-      if (archive.IsOpen()) archive.SkipBlock();
+      SkipToNextBlock(archive);
 
       bool broken = false;
       if (!skipSolid && ~header.DataCrc != pipe.UnpackedCrc) {
@@ -345,7 +362,7 @@ bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archi
   if (pipe.NextVolumeFailed || !archive.IsOpen()) return false;
   if (!extract) {
     if (!archive.IsSolid) {
-      archive.SkipBlock();
+      SkipToNextBlock(archive);
     } else if (!skipSolid) {
       return false;
     }
