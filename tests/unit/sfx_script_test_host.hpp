@@ -19,11 +19,14 @@ class RecordingScriptHost : public ScriptHost {
  public:
   RecordingScriptHost() {
     previous_ = SetScriptHost(this);
-    ResetSfxOptions();
-    RunState = RunStateValue::Running;
+    ClearOptions();
   }
   ~RecordingScriptHost() override {
     SetScriptHost(previous_);
+    ClearOptions();
+  }
+  // Fresh run settings; the texts of an earlier host are freed.
+  static void ClearOptions() {
     FreeMemory(Options.CommentText);
     FreeMemory(Options.DisplayText);
     FreeMemory(Options.LicenseText);
