@@ -3,11 +3,13 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -64,11 +66,16 @@ class ScriptedCallbacks : public ExtractCallbacks {
 class ExtractTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zof_extract_XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    ASSERT_NE(mkdtemp(buffer.data()), nullptr);
-    root_ = buffer.data();
+    // A fresh folder under the temporary folder (no two tests share one).
+    static unsigned counter = 0;
+    for (;;) {
+      root_ = fs::temp_directory_path() /
+              ("zof_extract_" + std::to_string(std::random_device{}()) + "_" +
+               std::to_string(++counter));
+      std::error_code error;
+      if (fs::create_directory(root_, error)) break;
+      ASSERT_FALSE(error && error != std::errc::file_exists) << error.message();
+    }
     dest_ = root_ / "dest";
     fs::create_directories(dest_);
     RunState = RunStateValue::Running;
