@@ -1,47 +1,18 @@
-// The process-wide script host and the one used until another is installed.
+// The process-wide script host.
 #include "sfx/script_host.hpp"
 
 namespace {
 
-class IdleScriptHost final : public ScriptHost {
- public:
-  bool ReadEnvironment(const char*, char* value, size_t size) override {
-    if (size > 0) value[0] = 0;
-    return false;
-  }
-  bool ReadProgramFilesDir(char* buffer, size_t size) override {
-    if (size > 0) buffer[0] = 0;
-    return false;
-  }
-  void LoadSavedPath(char*) override {}
-  void CurrentFolder(char* buffer, size_t size) override {
-    if (size > 0) buffer[0] = 0;
-  }
-  void TempFolder(char* buffer, size_t size) override {
-    if (size > 0) buffer[0] = 0;
-  }
-  bool EntryExists(const char*) override { return false; }
-  void SetCaption(void*, const char*) override {}
-  void SetDestination(void*, const char*) override {}
-  void AddDestinationChoice(void*, const char*) override {}
-  bool AskYesNo(void*, const char*, const char*) override { return false; }
-  void EndDialog(void*) override {}
-  void RunSetupProgram(const char*, bool) override {}
-  void CreateShortcut(const char* const[kShortcutFieldCount]) override {}
-  void DeleteMatching(const char*) override {}
-};
-
-IdleScriptHost idleHost;
-ScriptHost* currentHost = &idleHost;
+ScriptHost* currentHost = nullptr;
 
 }  // namespace
 
 ScriptHost& CurrentScriptHost() {
-  return *currentHost;
+  return currentHost != nullptr ? *currentHost : DefaultScriptHost();
 }
 
 ScriptHost* SetScriptHost(ScriptHost* host) {
-  ScriptHost* previous = currentHost == &idleHost ? nullptr : currentHost;
-  currentHost = host != nullptr ? host : &idleHost;
+  ScriptHost* previous = currentHost;
+  currentHost = host;
   return previous;
 }

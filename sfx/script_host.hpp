@@ -1,7 +1,7 @@
 // What the installation script needs from the system and from the dialogs it
 // acts on. The module implements it with Win32 (sfx/win32/script_host_win32),
-// native tests with a scripted substitute. Until one is installed, a host that
-// knows nothing and does nothing is used.
+// native tests with a scripted substitute. Until one is installed, the build's
+// default host is used.
 #pragma once
 #include <cstddef>
 
@@ -47,8 +47,11 @@ class ScriptHost {
   virtual void DeleteMatching(const char* mask) = 0;
 };
 
-// The process-wide script host; never null.
+// The process-wide script host: the installed one, else the default.
 ScriptHost& CurrentScriptHost();
-// Installs a host (nullptr restores the one that does nothing). Returns the
-// previous one.
+// Installs a host (nullptr restores the default). Returns the previously
+// installed one (nullptr when none was).
 ScriptHost* SetScriptHost(ScriptHost* host);
+// The module's Win32 host (sfx/win32); elsewhere a host that knows nothing and
+// does nothing.
+ScriptHost& DefaultScriptHost();

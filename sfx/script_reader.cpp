@@ -159,5 +159,7 @@ char* ReadTextBlock(const char* position) {
     text[length++] = '\n';
   }
   text[length] = 0;
-  return text;
+  // Give back the room the block did not need.
+  char* fitted = static_cast<char*>(ReallocateMemory(text, length + 1));
+  return fitted != nullptr ? fitted : text;
 }

@@ -146,3 +146,8 @@ void Win32ScriptHost::DeleteMatching(const char* mask) {
   ShellDeleteOperations operations;
   DeleteByMask(current, mask, operations);
 }
+
+ScriptHost& DefaultScriptHost() {
+  static Win32ScriptHost host;
+  return host;
+}

@@ -4,6 +4,7 @@
 // definitions and leaves the library's copies of the same files out.
 #pragma once
 #include "../../sfx/script.cpp"
+#include "../../sfx/posix/script_host_posix.cpp"
 #include "../../sfx/script_host.cpp"
 #include "../../sfx/script_reader.cpp"
 #include "../../sfx/script_saved_path.cpp"
