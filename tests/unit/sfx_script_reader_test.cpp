@@ -6,7 +6,6 @@
 
 #include "platform/heap.hpp"
 #include "sfx/script.hpp"
-#include "sfx_script_sources.hpp"
 #include "sfx_script_test_host.hpp"
 
 namespace {

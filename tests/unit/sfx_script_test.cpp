@@ -8,7 +8,6 @@
 #include "platform/exit_code.hpp"
 #include "sfx/script.hpp"
 #include "sfx/sfx_options.hpp"
-#include "sfx_script_sources.hpp"
 #include "sfx_script_test_host.hpp"
 
 namespace {
