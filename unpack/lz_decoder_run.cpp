@@ -8,6 +8,7 @@
 // direct lookup of their first 10 bits; copies that wrap neither source nor
 // destination move 8 bytes at a time.
 #include <cstring>
+#include <type_traits>
 
 #include "unpack/lz_decoder.hpp"
 
@@ -21,39 +22,58 @@ constexpr uint32_t kFlushMargin = lz::kMaxLzMatchLength;
 
 namespace {
 
-inline uint64_t LoadBigEndian64(const uint8_t* p) {
-  uint64_t v;
-  memcpy(&v, p, 8);
+// The bit buffer is as wide as a register: 64 bits on 64-bit targets, 32 bits
+// on 32-bit ones (where 64-bit shifts take several instructions).
+// ZOF_LZ_NARROW_BITS=1 selects the 32-bit buffer on 64-bit hosts as well, so
+// that its path can be tested there.
+#ifndef ZOF_LZ_NARROW_BITS
+#define ZOF_LZ_NARROW_BITS 0
+#endif
+constexpr bool kNarrow = sizeof(void*) < 8 || ZOF_LZ_NARROW_BITS;
+using Word = std::conditional<kNarrow, uint32_t, uint64_t>::type;
+constexpr uint32_t kWordBits = sizeof(Word) * 8;
+
+inline Word LoadBigEndian(const uint8_t* p) {
+  Word v;
+  memcpy(&v, p, sizeof(v));
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
   return v;
 #else
-  return __builtin_bswap64(v);
+  if constexpr (kNarrow) {
+    return __builtin_bswap32(v);
+  } else {
+    return __builtin_bswap64(v);
+  }
 #endif
 }
 
-// A 64-bit window on the input, most significant bit next. Refill loads 8
-// bytes at Next and keeps at least 56 valid bits; bits below Count that were
-// loaded early are the same bits the next load brings, so OR-ing is safe.
-// Reads run at most 16 bytes ahead of the bit position, which the buffer's
-// border and padding cover.
+// A register-wide window on the input, most significant bit next. Refill
+// loads a word at Next and keeps at least kWordBits - 8 valid bits (56 or 24);
+// bits below Count that were loaded early are the same bits the next load
+// brings, so OR-ing is safe. Reads run at most 16 bytes ahead of the bit
+// position, which the buffer's border and padding cover.
 struct InputBits {
-  uint64_t Buffer;
+  Word Buffer;
   uint32_t Count;
   const uint8_t* Next;
 
   void Refill() {
-    Buffer |= LoadBigEndian64(Next) >> Count;
-    Next += (63 - Count) >> 3;
-    Count |= 56;
+    Buffer |= LoadBigEndian(Next) >> Count;
+    Next += (kWordBits - 1 - Count) >> 3;
+    Count |= kWordBits - 8;
   }
-  uint32_t Peek16() const { return static_cast<uint32_t>(Buffer >> 48); }
+  // Only 32-bit buffers need a refill between the parts of one symbol.
+  void RefillIfNarrow() {
+    if constexpr (kNarrow) Refill();
+  }
+  uint32_t Peek16() const { return static_cast<uint32_t>(Buffer >> (kWordBits - 16)); }
   void Drop(uint32_t n) {
     Buffer <<= n;
     Count -= n;
   }
   // n = 1..16.
   uint32_t Read(uint32_t n) {
-    uint32_t v = static_cast<uint32_t>(Buffer >> (64 - n));
+    uint32_t v = static_cast<uint32_t>(Buffer >> (kWordBits - n));
     Drop(n);
     return v;
   }
@@ -159,9 +179,11 @@ LzDecoder::RunStop LzDecoder::DecodeLzRun() {
       distance = lz::kDistanceSlots.Base[dc] + 1;
       uint32_t extra = lz::kDistanceSlots.Bits[dc];
       if (extra > 0) {
+        bits.RefillIfNarrow();
         if (dc >= static_cast<uint32_t>(lz::kLowDistanceMinCode)) {
           if (extra > static_cast<uint32_t>(lz::kLowDistanceBits)) {
             distance += bits.Read(extra - lz::kLowDistanceBits) << lz::kLowDistanceBits;
+            bits.RefillIfNarrow();
           }
           if (lowRepeat > 0) {
             --lowRepeat;
@@ -218,6 +240,7 @@ LzDecoder::RunStop LzDecoder::DecodeLzRun() {
           break;
       }
       rep0 = distance;
+      bits.RefillIfNarrow();
       uint32_t lc = bits.Symbol(RepeatLengthTable);
       length = lz::kLengthBase[lc] + lz::kRepeatMinLength;
       if (lz::kLengthBits[lc] != 0) length += bits.Read(lz::kLengthBits[lc]);
