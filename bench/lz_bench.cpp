@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -114,7 +115,8 @@ void BM_LzEncode(benchmark::State& state) {
   state.counters["packed"] = static_cast<double>(packed);
   state.counters["ratio"] = static_cast<double>(packed) / static_cast<double>(TotalSize());
 }
-BENCHMARK(BM_LzEncode)->Arg(1)->Arg(3)->Arg(5)->Iterations(1)->Unit(benchmark::kMillisecond);
+// -m5 is timed once while the decode inputs are made (see main).
+BENCHMARK(BM_LzEncode)->Arg(1)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_LzDecode(benchmark::State& state) {
   CountingIo io;
@@ -158,8 +160,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   LzEncoder encoder(5);
+  const std::clock_t start = std::clock();
+  for (File& f : Corpus()) f.Packed5 = Encode(encoder, f.Data);
+  const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+  std::printf("LzEncode/5: %.1f s CPU, %.2f MB/s\n", seconds, double(TotalSize()) / seconds / 1e6);
   for (File& f : Corpus()) {
-    f.Packed5 = Encode(encoder, f.Data);
     uLongf size = compressBound(static_cast<uLong>(f.Data.size()));
     f.Deflated.resize(size);
     compress2(f.Deflated.data(), &size, f.Data.data(), static_cast<uLong>(f.Data.size()), 9);

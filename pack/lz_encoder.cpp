@@ -17,21 +17,22 @@ constexpr uint32_t kRebaseAt = 0xE0000000u;
 LzLevel LzLevelParameters(int level) {
   switch (level <= 1 ? 1 : level >= 5 ? 5 : level) {
     case 1:
-      return {16, 4, 4, 32, 0, false, 1u << 18};
+      return {16, 4, 2, 16, 8, 0, 0, false, 1u << 18};
     case 2:
-      return {17, 4, 12, 64, 1, false, 1u << 18};
+      return {17, 4, 4, 32, 16, 1, 16, false, 1u << 18};
     case 3:
-      return {18, 4, 32, 128, 1, false, 1u << 18};
+      return {17, 4, 8, 48, 24, 1, 32, false, 1u << 18};
     case 4:
-      return {19, 3, 128, 257, 1, false, 1u << 18};
+      return {19, 3, 64, 192, 64, 1, 128, false, 1u << 18};
     default:
-      return {20, 3, 256, 257, 1, true, 1u << 17};
+      return {20, 3, 128, 257, 128, 1, 257, true, 1u << 17};
   }
 }
 
 LzEncoder::LzEncoder(int level)
     : level_(LzLevelParameters(level)),
-      finder_(level_.HashBits, level_.HashBytes, level_.Depth, level_.NiceLength) {
+      finder_(level_.HashBits, level_.HashBytes, level_.Depth, level_.NiceLength,
+              level_.GoodLength) {
   capacity_ = lz::kWindowSize + level_.BlockSize + 2 * kLookahead;
   buffer_.reset(new uint8_t[capacity_ + 16]());
   finder_.SetBuffer(buffer_.get(), base_);
@@ -148,7 +149,7 @@ void LzEncoder::ParseLazy(uint32_t blockEnd, std::vector<LzToken>& tokens) {
       ++p;
       continue;
     }
-    if (level_.Lazy && c.Length < level_.NiceLength && p + 1 < dataEnd) {
+    if (level_.Lazy && c.Length < level_.LazyLimit && p + 1 < dataEnd) {
       next = best(p + 1);
       if (next.Gain > c.Gain + kLiteralBits / 2) {
         tokens.push_back({0, 0, buffer_[p - base_]});
@@ -165,22 +166,25 @@ void LzEncoder::ParseLazy(uint32_t blockEnd, std::vector<LzToken>& tokens) {
   pos_ = p;
 }
 
+void LzEncoder::Rebase() {
+  // Everything the finder may still use lies at or after base_.
+  const uint32_t delta = base_ - 1;
+  base_ -= delta;
+  pos_ -= delta;
+  nextInsert_ -= delta;
+  minPos_ = minPos_ > delta ? minPos_ - delta : 1;
+  finder_.Rebase(delta);
+  finder_.SetBuffer(buffer_.get(), base_);
+}
+
 bool LzEncoder::EncodeEntry(const EntryReader& read, const PackedSink& sink, bool solid) {
-  if (pos_ >= kRebaseAt) {
-    uint32_t delta = base_ - 1;
-    base_ -= delta;
-    pos_ -= delta;
-    nextInsert_ -= delta;
-    minPos_ = minPos_ > delta ? minPos_ - delta : 1;
-    finder_.Rebase(delta);
-    finder_.SetBuffer(buffer_.get(), base_);
-  }
   if (!solid) ResetStream();
   eof_ = false;
   BitWriter out;
   std::vector<LzToken> tokens;
   tokens.reserve(level_.BlockSize);
   for (;;) {
+    if (pos_ >= kRebaseAt) Rebase();
     if (!Fill(read, pos_ + level_.BlockSize + kLookahead)) return false;
     const uint32_t dataEnd = base_ + filled_;
     const uint32_t blockEnd = std::min(pos_ + level_.BlockSize, dataEnd);

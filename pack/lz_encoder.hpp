@@ -26,8 +26,10 @@ struct LzLevel {
   int HashBytes;
   int Depth;
   uint32_t NiceLength;
-  int Lazy;      // 0 greedy, 1 one position of lookahead
-  bool Optimal;  // cost-based parse
+  uint32_t GoodLength;  // a match this long cuts the rest of the search short
+  int Lazy;             // 0 greedy, 1 one position of lookahead
+  uint32_t LazyLimit;   // a match this long is taken without looking ahead
+  bool Optimal;         // cost-based parse
   uint32_t BlockSize;
 };
 
@@ -62,6 +64,7 @@ class LzEncoder {
   void ResetStream();
   bool Fill(const EntryReader& read, uint32_t wanted);
   void Slide();
+  void Rebase();
   void ParseLazy(uint32_t blockEnd, std::vector<LzToken>& tokens);
   void ParseOptimalBlock(uint32_t blockEnd, std::vector<LzToken>& tokens);
   void InsertUpTo(uint32_t end);

@@ -38,11 +38,15 @@ class HashChainMatchFinder {
   // Largest number of matches Find reports.
   static constexpr int kMaxMatches = 64;
 
-  HashChainMatchFinder(int hashBits, int hashBytes, int depth, uint32_t niceLength)
+  // Once a match of goodLength is found, only a quarter of the remaining
+  // depth is searched.
+  HashChainMatchFinder(int hashBits, int hashBytes, int depth, uint32_t niceLength,
+                       uint32_t goodLength)
       : hashBits_(hashBits),
         hashBytes_(hashBytes),
         depth_(depth),
         nice_(niceLength),
+        good_(goodLength),
         head_(new uint32_t[size_t(1) << hashBits]()),
         pair_(new uint32_t[1 << 16]()),
         chain_(new uint32_t[lz::kWindowSize]()) {}
@@ -94,6 +98,7 @@ class HashChainMatchFinder {
           if (n == kMaxMatches) --n;
           out[n++] = {len, pos - cand};
           if (len >= nice_ || len >= maxLength) break;
+          if (len >= good_ && d > 4) d >>= 2;
         }
       }
       uint32_t next = chain_[cand & lz::kWindowMask];
@@ -130,6 +135,7 @@ class HashChainMatchFinder {
   int hashBytes_;
   int depth_;
   uint32_t nice_;
+  uint32_t good_;
   const uint8_t* buffer_ = nullptr;
   uint32_t base_ = 0;
   std::unique_ptr<uint32_t[]> head_;

@@ -187,7 +187,8 @@ TEST(LzEncoder, StreamsInputLargerThanTheWindow) {
   Bytes more = Records(3 << 20, 13);
   data.insert(data.end(), more.begin(), more.end());
   Decoder decoder;
-  LzEncoder encoder(1);
+  // Level 3: the shallow chains of level 1 find the far copy only late.
+  LzEncoder encoder(3);
   Bytes packed = Encode(encoder, data, false, 1 << 16);
   ASSERT_EQ(decoder.Run(packed, data.size(), false), data);
   // Without the far copy the random megabyte would be paid twice.
