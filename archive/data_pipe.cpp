@@ -5,6 +5,7 @@
 #include "archive/extract_callbacks.hpp"
 #include "archive/format.hpp"
 #include "crypt/crc32.hpp"
+#include "crypt/setup_key.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/file_handle.hpp"
 #include "platform/heap.hpp"
@@ -17,7 +18,9 @@ constexpr int kMsgVolumeAbsent = 119;
 
 }  // namespace
 
-DataPipe::DataPipe() { Reset(); }
+DataPipe::DataPipe() {
+  Reset();
+}
 
 void DataPipe::Reset() {
   Archive = nullptr;
@@ -50,16 +53,18 @@ void DataPipe::SetMemoryOutput(uint8_t* buffer, size_t capacity) {
 }
 
 bool DataPipe::DecryptionAvailable() {
-  // Decryption of entry data arrives with encryption support.
-  return false;
+  return true;
 }
 
-bool DataPipe::SetDecryption(int version, const char* password, const uint8_t*, bool) {
+bool DataPipe::SetDecryption(int version, const char* password, const uint8_t* salt,
+                             bool newKeyHash) {
   bool wanted = version != 0 && password != nullptr && password[0] != 0;
-  DecryptVersion = 0;
-  // Decryption seam: with encryption support this sets DecryptVersion and
-  // derives the key from the password and the salt.
-  return !wanted;
+  DecryptVersion = wanted ? version : 0;
+  if (!wanted) return true;
+  // Versions before 29 used other ciphers: no key is set up for them.
+  bool skip = version < kVersion29;
+  SetupKey(Decryptor, password, salt, newKeyHash, skip);
+  return !skip;
 }
 
 bool DataPipe::KeepsPackedCrc() const {
@@ -68,6 +73,7 @@ bool DataPipe::KeepsPackedCrc() const {
 }
 
 int DataPipe::ReadPacked(uint8_t* buffer, int count) {
+  const int requested = count;
   int total = 0;
   bool failed = false;
   uint8_t* cursor = buffer;
@@ -98,8 +104,14 @@ int DataPipe::ReadPacked(uint8_t* buffer, int count) {
   if (Archive != nullptr && ShowProgress) {
     CurrentCallbacks().SetProgress(ArchiveSize, Archive->BlockStart + PackedRead);
   }
-  // Decryption seam: with DecryptVersion set, the bytes read are decrypted in
-  // place here (rounded up to whole 16-byte blocks).
+  // Whole 16-byte blocks in place: a short last read is rounded up inside the
+  // caller's buffer (its size is a multiple of 16 when decrypting; a caller
+  // that asks for less never gets bytes beyond its request touched).
+  if (!failed && DecryptVersion != 0 && total > 0) {
+    int blocks = (total + 15) & ~15;
+    if (blocks > requested) blocks = requested & ~15;
+    Decryptor.DecryptInPlace(buffer, blocks);
+  }
   PollCancel();
   return failed ? -1 : total;
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "crypt/aes_decryptor.hpp"
 #include "unpack/decoder_io.hpp"
 
 class ArchiveReader;
@@ -30,7 +31,9 @@ class DataPipe : public DecoderIo {
   void SetMemoryOutput(uint8_t* buffer, size_t capacity);
   // Prepares decryption of the packed data: version is the entry's format
   // version for an encrypted entry and 0 otherwise; salt is 8 bytes or null.
-  // Returns false when decryption is asked for but cannot be done.
+  // The key comes from the key cache or is derived (versions 29 and up).
+  // Returns false when decryption is asked for but cannot be done (a version
+  // below 29).
   bool SetDecryption(int version, const char* password, const uint8_t* salt, bool newKeyHash);
   // Whether this build can decrypt entries at all.
   static bool DecryptionAvailable();
@@ -47,29 +50,30 @@ class DataPipe : public DecoderIo {
   void CopyStored(int64_t unpackedSize);
 
   // Source side.
-  ArchiveReader* Archive = nullptr;       // reset: none
-  int64_t PackedLeft = 0;                 // reset: 0; packed bytes left in this volume part
-  bool ContinuesInNextVolume = false;     // reset: false
-  char CommandLetter = 0;                 // reset: 0; 'X' or 'T', handed to the volume switch
-  bool NextVolumeFailed = false;          // reset: false
+  ArchiveReader* Archive = nullptr;        // reset: none
+  int64_t PackedLeft = 0;                  // reset: 0; packed bytes left in this volume part
+  bool ContinuesInNextVolume = false;      // reset: false
+  char CommandLetter = 0;                  // reset: 0; 'X' or 'T', handed to the volume switch
+  bool NextVolumeFailed = false;           // reset: false
   const BlockHeader* CrcHeader = nullptr;  // reset: none; whose flags decide the packed CRC
-  int64_t PackedRead = 0;                 // reset: 0; delivered from this volume part
-  uint32_t PackedCrc = 0xFFFFFFFFu;       // reset: 0xFFFFFFFF; of this volume part
-  int64_t ArchiveSize = 0;                // total of the progress bar
+  int64_t PackedRead = 0;                  // reset: 0; delivered from this volume part
+  uint32_t PackedCrc = 0xFFFFFFFFu;        // reset: 0xFFFFFFFF; of this volume part
+  int64_t ArchiveSize = 0;                 // total of the progress bar
 
-  // Decryption.
+  // Decryption: the CBC chain runs on from one ReadPacked to the next.
+  AesDecryptor Decryptor;
   int DecryptVersion = 0;  // reset: 0; 0 = reads are not decrypted
 
   // Output side.
-  FileHandle* Output = nullptr;       // reset: none
-  bool MemoryOutput = false;          // reset: false
+  FileHandle* Output = nullptr;  // reset: none
+  bool MemoryOutput = false;     // reset: false
   uint8_t* MemoryCursor = nullptr;
   size_t MemoryLeft = 0;
-  bool TestMode = false;              // reset: false; count and CRC only
-  bool SkipCrc = false;               // reset: false
-  int64_t UnpackedWritten = 0;        // reset: 0
+  bool TestMode = false;               // reset: false; count and CRC only
+  bool SkipCrc = false;                // reset: false
+  int64_t UnpackedWritten = 0;         // reset: 0
   uint32_t UnpackedCrc = 0xFFFFFFFFu;  // reset: 0xFFFFFFFF
-  bool ShowProgress = true;           // reset: true
+  bool ShowProgress = true;            // reset: true
 
  private:
   bool KeepsPackedCrc() const;

@@ -1,6 +1,6 @@
-// How the reader decrypts encrypted block headers. The AES-128 key setup from
-// the password and each header's salt plugs in here; until it is installed an
-// archive with encrypted headers cannot be read.
+// How the reader decrypts encrypted block headers: AES-128 in CBC mode with the
+// key setup from the password and each header's salt (header_decryptor.cpp).
+// Tests may install another decryptor.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +16,8 @@ class HeaderDecryptor {
   virtual void DecryptInPlace(uint8_t* data, size_t size) = 0;
 };
 
-// The decryptor every new ArchiveReader uses; null when this build cannot
-// decrypt headers.
+// The decryptor every new ArchiveReader uses: the AES one unless another (or
+// null: headers cannot be decrypted) was installed.
 HeaderDecryptor* DefaultHeaderDecryptor();
-// Installs the process-wide header decryptor (null removes it).
+// Installs the process-wide header decryptor (null: none).
 void SetDefaultHeaderDecryptor(HeaderDecryptor* decryptor);

@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <set>
 
+#include "archive/archive_reader.hpp"
 #include "cli/cli_host.hpp"
 #include "cli/cli_text.hpp"
+#include "cli/password_prompt.hpp"
+#include "crypt/secure_wipe.hpp"
 #include "pack/archive_writer.hpp"
 #include "pack/lz_entry_encoder.hpp"
 #include "platform/error_reporter.hpp"
@@ -32,7 +36,8 @@ std::string ProgramPath;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zof a [-m0..-m5] [-s] [-C DIR] [-z FILE] [--sfx[=MODULE]] ARCHIVE PATH...";
+    "usage: zof a [-m0..-m5] [-s] [-p[PASSWORD]|-hp[PASSWORD]] [-C DIR] [-z FILE] "
+    "[--sfx[=MODULE]] ARCHIVE PATH...";
 constexpr const char* kDefaultModule = "zofsfx.exe";
 
 int Fail(ExitCode code, const std::string& text) {
@@ -54,6 +59,11 @@ struct AddOptions {
   bool solid = false;  // -s
   bool sfx = false;
   std::string module;
+  bool encrypt = false;         // -p
+  bool encryptHeaders = false;  // -hp
+  bool askPassword = false;     // the switch came without a value
+  char password[kPasswordBufferSize] = {};
+  ~AddOptions() { SecureWipe(password, sizeof(password)); }
 };
 
 // One thing to store: its path on disk and its name in the archive.
@@ -251,10 +261,18 @@ int ParseOptions(const std::vector<std::string>& args, AddOptions& options) {
       options.solid = true;
     } else if (arg.compare(0, 2, "-v") == 0) {
       return Usage("multi-volume archives (-v) are not supported yet");
-    } else if (arg.compare(0, 3, "-hp") == 0) {
-      return Usage("encrypted headers (-hp) are not supported yet");
-    } else if (arg.compare(0, 2, "-p") == 0) {
-      return Usage("encryption (-p) is not supported yet");
+    } else if (arg.compare(0, 3, "-hp") == 0 || arg.compare(0, 2, "-p") == 0) {
+      // The password is attached (-pSECRET); alone the switch asks for it.
+      const bool headers = arg[1] == 'h';
+      const std::string value = arg.substr(headers ? 3 : 2);
+      if (value.size() >= sizeof(options.password)) {
+        return Usage("the password is longer than 127 characters");
+      }
+      std::copy(value.begin(), value.end(), options.password);
+      options.password[value.size()] = 0;
+      options.askPassword = value.empty();
+      options.encrypt = true;
+      if (headers) options.encryptHeaders = true;
     } else {
       return Usage("unknown option " + arg);
     }
@@ -274,6 +292,19 @@ int RunAddCommand(const std::vector<std::string>& args) {
   if (usage >= 0) return usage;
   if (options.solid && options.level == 0) return Usage("solid archives (-s) need -m1..-m5");
   ErrorReporter::Reset();
+  if (options.askPassword) {
+    if (!CanAskPassword()) {
+      return Usage("no terminal to ask for the password on; attach it: -pPASSWORD");
+    }
+    char again[kPasswordBufferSize] = {};
+    bool same =
+        ReadPasswordFromTerminal("Enter password: ", options.password, sizeof(options.password)) &&
+        options.password[0] != 0 &&
+        ReadPasswordFromTerminal("Reenter password: ", again, sizeof(again)) &&
+        std::strcmp(again, options.password) == 0;
+    SecureWipe(again, sizeof(again));
+    if (!same) return Fail(ExitCode::UserBreak, "the passwords were empty or did not match");
+  }
 
   std::vector<uint8_t> comment;
   if (!options.commentFile.empty() && !ReadWholeFile(options.commentFile, comment)) {
@@ -325,6 +356,10 @@ int RunAddCommand(const std::vector<std::string>& args) {
   ArchiveOptions archiveOptions;
   archiveOptions.Solid = options.solid;
   archiveOptions.ServiceLevel = options.level;
+  if (options.encrypt) {
+    archiveOptions.Password = options.password;
+    archiveOptions.EncryptHeaders = options.encryptHeaders;
+  }
   ArchiveWriter writer(output, archiveOptions);
   std::unique_ptr<LzEntryEncoder> encoder;
   if (options.level > 0) encoder.reset(new LzEntryEncoder(options.level, options.solid));

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "cli/password_prompt.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/exit_code.hpp"
 
@@ -87,8 +88,8 @@ char ConsoleCallbacks::AskOverwrite(char* name, size_t nameSize, uint32_t newDos
   char time[32];
   FormatDosTime(newDosTime, time, sizeof(time));
   for (;;) {
-    fprintf(out_, "%s already exists. Replace it with the archived file (%lld bytes, %s)?\n",
-            name, static_cast<long long>(newSize), time);
+    fprintf(out_, "%s already exists. Replace it with the archived file (%lld bytes, %s)?\n", name,
+            static_cast<long long>(newSize), time);
     fprintf(out_, "[y]es, [n]o, [a]ll, n[e]ver, [r]ename, [q]uit: ");
     fflush(out_);
     std::string line;
@@ -133,6 +134,12 @@ bool ConsoleCallbacks::AskPassword(int, const char* name, char* buffer, size_t s
   buffer[0] = 0;
   if (password_.empty()) {
     EndProgress();
+    // On a terminal the password is asked for without echo; an empty line
+    // cancels. The reader and the job keep it in their own buffers.
+    if (in_ == stdin && CanAskPassword()) {
+      std::string prompt = std::string("Password for ") + name + ": ";
+      return ReadPasswordFromTerminal(prompt.c_str(), buffer, size) && buffer[0] != 0;
+    }
     fprintf(out_, "%s is encrypted: give the password with -p PASSWORD\n", name);
     return false;
   }

@@ -2,6 +2,8 @@
 //
 //   zof x [-o DIR] [-y|-n] [-p PASSWORD] ARCHIVE [MASK...]
 //   zof t [-p PASSWORD] ARCHIVE [MASK...]
+#include "cli/extract_command.hpp"
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,7 +13,6 @@
 #include "archive/archive_reader.hpp"
 #include "cli/cli_host.hpp"
 #include "cli/console_callbacks.hpp"
-#include "cli/extract_command.hpp"
 #include "extract/extract_job.hpp"
 #include "extract/extract_options.hpp"
 #include "platform/error_reporter.hpp"
@@ -23,8 +24,9 @@ constexpr int kMsgUnknownFormat = 120;
 
 int UsageError(const char* command, const char* text) {
   fprintf(stderr, "zof %s: %s\n", command, text);
-  fprintf(stderr, "usage: zof x [-o DIR] [-y|-n] [-p PASSWORD] ARCHIVE [MASK...]\n"
-                  "       zof t [-p PASSWORD] ARCHIVE [MASK...]\n");
+  fprintf(stderr,
+          "usage: zof x [-o DIR] [-y|-n] [-p PASSWORD] ARCHIVE [MASK...]\n"
+          "       zof t [-p PASSWORD] ARCHIVE [MASK...]\n");
   return static_cast<int>(ExitCode::FatalError);
 }
 
@@ -37,7 +39,9 @@ std::string MaskFromArgument(const std::string& argument) {
   return mask;
 }
 
-bool FitsPath(const std::string& text) { return text.size() < kMaxPath - 1; }
+bool FitsPath(const std::string& text) {
+  return text.size() < kMaxPath - 1;
+}
 
 }  // namespace
 
@@ -52,7 +56,8 @@ int RunExtractCommand(bool testOnly, const std::vector<std::string>& args) {
     if (arg.empty() || arg[0] != '-' || arg == "-") {
       operands.push_back(arg);
     } else if (arg == "--") {
-      operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                      args.end());
       break;
     } else if (arg == "-o" && !testOnly) {
       if (i + 1 >= args.size()) return UsageError(command, "-o needs a folder");
@@ -109,19 +114,28 @@ int RunExtractCommand(bool testOnly, const std::vector<std::string>& args) {
   }
   TheCliHost().SetContext(archivePath);
 
-  // The run stops silently at a file that is not an archive (the module has
-  // nothing to say then); here the user gets the reason.
-  {
-    ArchiveReader probe;
-    if (probe.Open(archiveAbsolute.c_str(), nullptr) && !probe.CheckArchive(true)) {
-      LogError("%s", LoadMessage(kMsgUnknownFormat));
-    }
-  }
-
   ConsoleCallbacks callbacks(mode, password, stdin, stderr);
   callbacks.SetTesting(testOnly);
   ExtractCallbacks* previous = SetCallbacks(&callbacks);
-  RunExtraction(options);
+
+  // The run stops silently at a file that is not an archive (the module has
+  // nothing to say then); here the user gets the reason. With encrypted
+  // headers the probe reads one, so a password asked for here is kept in the
+  // options for the run.
+  bool headerPasswordFailed = false;
+  {
+    ArchiveReader probe(options.Password);
+    if (probe.Open(archiveAbsolute.c_str(), nullptr)) {
+      if (!probe.CheckArchive(true)) {
+        if (probe.IsOpen()) LogError("%s", LoadMessage(kMsgUnknownFormat));
+      } else {
+        // A wrong password for encrypted headers closed the archive; the
+        // message is out and there is nothing to list or extract.
+        headerPasswordFailed = !probe.IsOpen();
+      }
+    }
+  }
+  if (!headerPasswordFailed) RunExtraction(options);
   callbacks.EndProgress();
   SetCallbacks(previous);
   std::fill(password.begin(), password.end(), '\0');

@@ -1,15 +1,35 @@
 // zof l: the comment, then one line per entry.
 #include "cli/list_command.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "archive/archive_comment.hpp"
 #include "archive/archive_reader.hpp"
 #include "cli/cli_host.hpp"
 #include "cli/cli_text.hpp"
+#include "cli/console_callbacks.hpp"
+#include "crypt/secure_wipe.hpp"
 #include "platform/error_reporter.hpp"
 
 namespace {
+
+// The reader's password buffer, wiped when the listing ends.
+struct PasswordBuffer {
+  explicit PasswordBuffer(const std::string& password) { password.copy(bytes, sizeof(bytes) - 1); }
+  ~PasswordBuffer() { SecureWipe(bytes, sizeof(bytes)); }
+  char bytes[kPasswordBufferSize] = {};
+};
+
+// Installs callbacks for the listing and puts the previous ones back.
+class ScopedCallbacks {
+ public:
+  explicit ScopedCallbacks(ExtractCallbacks* callbacks) : previous_(SetCallbacks(callbacks)) {}
+  ~ScopedCallbacks() { SetCallbacks(previous_); }
+
+ private:
+  ExtractCallbacks* previous_;
+};
 
 int Usage(const char* text) {
   std::fprintf(stderr, "zof l: %s\nusage: zof l [-p PASSWORD] ARCHIVE\n", text);
@@ -65,9 +85,12 @@ int RunListCommand(const std::vector<std::string>& args) {
 
   ErrorReporter::Reset();
   TheCliHost().SetContext(archive);
-  char passwordBuffer[kPasswordBufferSize] = {};
-  password.copy(passwordBuffer, password.size());
-  ArchiveReader reader(passwordBuffer);
+  // Encrypted headers: the password from -p, else asked on the terminal.
+  ConsoleCallbacks callbacks(ReplaceMode::KeepAll, password, stdin, stderr);
+  ScopedCallbacks scoped(&callbacks);
+  PasswordBuffer passwordBuffer(password);
+  std::fill(password.begin(), password.end(), '\0');
+  ArchiveReader reader(passwordBuffer.bytes);
   if (!reader.OpenArchive(archive.c_str(), nullptr)) {
     // Not there: the open error; there but no archive: a fatal error.
     if (!FileExists(archive.c_str(), nullptr)) return static_cast<int>(ExitCode::OpenError);
@@ -77,6 +100,9 @@ int RunListCommand(const std::vector<std::string>& args) {
     }
     return code;
   }
+
+  // A wrong password for encrypted headers closed the archive: nothing to list.
+  if (!reader.IsOpen()) return ExitValue();
 
   ByteArray comment;
   if (ReadComment(reader, comment)) {

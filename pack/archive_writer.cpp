@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "crypt/crc32.hpp"
+#include "pack/entry_cipher.hpp"
 #include "pack/lz_entry_encoder.hpp"
 
 namespace {
@@ -33,7 +34,22 @@ void ArchiveWriter::Begin() {
   if (options_.Volume) flags |= MainIsVolume;
   if (options_.Solid) flags |= MainSolid;
   if (options_.NumberedVolumes) flags |= MainNumberedVolumes;
+  if (options_.EncryptHeaders && Encrypting()) flags |= MainHeadersEncrypted | MainHasCipherVersion;
   WriteBytes(BuildMainHeader(flags));
+}
+
+void ArchiveWriter::WriteHeader(const std::vector<uint8_t>& header, const uint8_t* salt) {
+  if (!options_.EncryptHeaders || !Encrypting()) {
+    WriteBytes(header);
+    return;
+  }
+  uint8_t fresh[kSaltSize];
+  if (salt == nullptr) {
+    RandomSalt(fresh);
+    salt = fresh;
+  }
+  // The main header's cipher version is 36: the new key hashing.
+  WriteBytes(EncryptHeader(header, options_.Password, salt, true));
 }
 
 void ArchiveWriter::AddComment(const std::string& text, bool utf16) {
@@ -72,8 +88,28 @@ void ArchiveWriter::AddServiceBlock(const ServiceBlock& block) {
   fields.Name.assign(block.Name.begin(), block.Name.end());
   fields.ServiceData = block.ServiceData;
   fields.Times = block.Times;
-  WriteBytes(BuildFileHeader(fields));
-  WriteBytes(fields.Method == kMethodStored ? block.Data : packed);
+  const std::vector<uint8_t>& data = fields.Method == kMethodStored ? block.Data : packed;
+  if (!options_.EncryptHeaders || !Encrypting()) {
+    WriteHeader(BuildFileHeader(fields));
+    WriteBytes(data);
+    return;
+  }
+  // With encrypted headers the password is known before any sub-block is
+  // read, so their data is encrypted as well.
+  fields.Flags |= FileEncrypted;
+  fields.HasSalt = true;
+  RandomSalt(fields.Salt);
+  fields.NeededVersion = std::max(fields.NeededVersion, options_.KeyVersion);
+  std::vector<uint8_t> encrypted;
+  EncryptingStream stream(options_.Password, fields.Salt, fields.NeededVersion >= kVersion36,
+                          [&](const uint8_t* bytes, size_t count) {
+                            encrypted.insert(encrypted.end(), bytes, bytes + count);
+                          });
+  stream.Write(data.data(), data.size());
+  stream.Finish();
+  fields.PackedSize = encrypted.size();
+  WriteHeader(BuildFileHeader(fields));
+  WriteBytes(encrypted);
 }
 
 namespace {
@@ -100,7 +136,7 @@ void ArchiveWriter::AddDirectory(const EntryInfo& info) {
   fields.Attributes |= kAttrDirectory;
   fields.Method = kMethodStored;
   fields.NeededVersion = stored_.Version();
-  WriteBytes(BuildFileHeader(fields));
+  WriteHeader(BuildFileHeader(fields));
 }
 
 bool ArchiveWriter::AddFile(const EntryInfo& info, int64_t size, const EntryReader& read,
@@ -119,9 +155,19 @@ bool ArchiveWriter::AddFile(const EntryInfo& info, int64_t size, const EntryRead
   // Large sizes are decided before the data is known, so the header keeps its
   // length when it is rewritten.
   if (static_cast<uint64_t>(size) > 0xFFFFFFFFu - 0xFFFFu) fields.LargeSizes = true;
+  const bool encrypt = Encrypting();
+  if (encrypt) {
+    fields.Flags |= FileEncrypted;
+    fields.HasSalt = true;
+    RandomSalt(fields.Salt);
+    fields.NeededVersion = std::max(fields.NeededVersion, options_.KeyVersion);
+  }
+  // An encrypted header is rewritten under the same salt.
+  uint8_t headerSalt[kSaltSize] = {};
+  if (encrypt && options_.EncryptHeaders) RandomSalt(headerSalt);
 
   const uint64_t headerPosition = output_.Tell();
-  WriteBytes(BuildFileHeader(fields));
+  WriteHeader(BuildFileHeader(fields), headerSalt);
 
   uint32_t crc = 0xFFFFFFFFu;
   uint64_t unpacked = 0;
@@ -138,14 +184,23 @@ bool ArchiveWriter::AddFile(const EntryInfo& info, int64_t size, const EntryRead
     output_.Write(data, count);
     packed += count;
   };
-  bool ok = encoder->Encode(counted, sink);
+  bool ok;
+  if (encrypt) {
+    EncryptingStream stream(options_.Password, fields.Salt, fields.NeededVersion >= kVersion36,
+                            sink);
+    ok = encoder->Encode(counted,
+                         [&](const uint8_t* data, size_t count) { stream.Write(data, count); });
+    stream.Finish();
+  } else {
+    ok = encoder->Encode(counted, sink);
+  }
 
   const uint64_t end = output_.Tell();
   fields.PackedSize = packed;
   fields.UnpackedSize = unpacked;
   fields.DataCrc = ~crc;
   output_.Seek(headerPosition);
-  WriteBytes(BuildFileHeader(fields));
+  WriteHeader(BuildFileHeader(fields), headerSalt);
   output_.Seek(end);
   return ok && unpacked == static_cast<uint64_t>(size);
 }
@@ -164,5 +219,6 @@ bool ArchiveWriter::AddFile(const EntryInfo& info, const std::vector<uint8_t>& d
 }
 
 void ArchiveWriter::End() {
-  WriteBytes(BuildEndHeader(0));
+  const bool encrypted = options_.EncryptHeaders && Encrypting();
+  WriteHeader(BuildEndHeader(encrypted ? EndZeroTail : 0));
 }

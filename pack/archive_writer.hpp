@@ -44,6 +44,14 @@ struct ArchiveOptions {
   bool Volume = false;           // MainIsVolume
   bool NumberedVolumes = false;  // MainNumberedVolumes
   int ServiceLevel = 0;          // LZ level (1..5) for service sub-blocks; 0 stores them
+  // Encryption. Password: not empty encrypts the data of every file (a fresh
+  // salt per entry); the writer only reads it and keeps no copy beyond the
+  // key derivation. EncryptHeaders: every header after the main header too,
+  // and the data of service sub-blocks. KeyVersion: the NeededVersion of
+  // encrypted entries (29: old key hashing, 36: new), at least the encoder's.
+  const char* Password = nullptr;
+  bool EncryptHeaders = false;
+  uint8_t KeyVersion = kVersion36;
 };
 
 // What the writer stores about one entry besides its data.
@@ -92,6 +100,9 @@ class ArchiveWriter {
 
  private:
   void WriteBytes(const std::vector<uint8_t>& bytes) { output_.Write(bytes.data(), bytes.size()); }
+  bool Encrypting() const { return options_.Password != nullptr && options_.Password[0] != 0; }
+  // A block header after the main header: encrypted with salt when headers are.
+  void WriteHeader(const std::vector<uint8_t>& header, const uint8_t* salt = nullptr);
 
   ArchiveOutput& output_;
   ArchiveOptions options_;

@@ -122,6 +122,7 @@ std::vector<uint8_t> BuildMainHeader(uint16_t flags) {
   HeaderWriter header(kMainHeaderType, flags);
   header.Put16(0);  // MainReserved1
   header.Put32(0);  // MainReserved2
+  if ((flags & MainHasCipherVersion) != 0) header.Put8(kMaxHeaderCipherVersion);
   return header.Finish();
 }
 

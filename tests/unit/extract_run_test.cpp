@@ -229,15 +229,16 @@ TEST_F(ExtractTest, DamagedFileHeaderIsReportedAndStillExtracted) {
   EXPECT_EQ(Read("hurt.txt"), "data");
 }
 
-TEST_F(ExtractTest, EncryptedEntriesAreRefusedUntilDecryptionExists) {
+TEST_F(ExtractTest, EncryptedEntryWithoutPasswordAsksAndACancelEndsTheArchive) {
   TestEntry e = FileEntry("secret.txt", "0123456789abcdef");
   e.Flags = FileEncrypted;
   TestArchive archive;
   archive.File(e).File(FileEntry("open.txt", "o")).End();
   EXPECT_EQ(Run(archive), ExitCode::Warning);
   EXPECT_FALSE(Exists("secret.txt"));
-  EXPECT_EQ(Read("open.txt"), "o");
-  EXPECT_TRUE(user_.PasswordAsked.empty());
+  EXPECT_FALSE(Exists("open.txt"));
+  EXPECT_EQ(user_.PasswordAsked, std::vector<std::string>{"secret.txt"});
+  EXPECT_TRUE(Logged("Wrong password for secret.txt"));
 }
 
 // Names that try to leave the destination, or that the platform cannot take.

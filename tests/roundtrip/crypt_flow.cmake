@@ -1,0 +1,99 @@
+# Encrypted round trips through zof: -p (entries) and -hp (headers too),
+# stored and compressed, solid and not. Each archive extracts to the packed
+# tree with the right password; with a wrong one it is a CRC error that leaves
+# no file behind (and with -hp lists nothing); no output ever shows the
+# password.
+# Usage: cmake -DZOF=<zof> -DROOT=<dir with tree/ and script.txt> -DWORK=<dir>
+#              [-DRUNNER=<program that runs zof>] -P crypt_flow.cmake
+set(password "s3cret-Phrase")
+set(work ${WORK}/crypt)
+file(REMOVE_RECURSE ${work})
+file(MAKE_DIRECTORY ${work})
+
+# Runs zof with the arguments; checks the exit code and that the output
+# matches pattern and never holds the password. Leaves the output in output.
+function(zof name code pattern)
+  execute_process(COMMAND ${RUNNER} ${ZOF} ${ARGN} INPUT_FILE ${work}/empty_input
+                  RESULT_VARIABLE result OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
+  set(all "${stdout}${stderr}")
+  if(NOT result EQUAL code)
+    message(FATAL_ERROR "${name}: exit ${result}, expected ${code}\n${all}")
+  endif()
+  if(NOT all MATCHES "${pattern}")
+    message(FATAL_ERROR "${name}: output does not match ${pattern}:\n${all}")
+  endif()
+  string(FIND "${all}" "${password}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "${name}: the output shows the password")
+  endif()
+  set(output "${all}" PARENT_SCOPE)
+endfunction()
+
+# No file with data below dir (folders are fine, and so is an empty file:
+# nothing in it depends on the password, so nothing can fail its check).
+function(expect_no_files name dir)
+  file(GLOB_RECURSE files LIST_DIRECTORIES false ${dir}/*)
+  foreach(f ${files})
+    file(SIZE ${f} size)
+    if(size GREATER 0)
+      message(FATAL_ERROR "${name}: file left behind: ${f}")
+    endif()
+  endforeach()
+endfunction()
+
+file(WRITE ${work}/empty_input "")
+foreach(mode m0p m3p m3sp m0hp m3shp)
+  string(SUBSTRING ${mode} 0 2 level)
+  set(switches -${level})
+  if(mode MATCHES "s")
+    list(APPEND switches -s)
+  endif()
+  if(mode MATCHES "hp$")
+    list(APPEND switches -hp${password})
+  else()
+    list(APPEND switches -p${password})
+  endif()
+  set(archive ${work}/${mode}.zof)
+  zof(${mode}_add 0 "" a ${switches} -z ${ROOT}/script.txt -C ${ROOT} ${archive} tree)
+  file(READ ${archive} raw HEX)
+  string(HEX "hello, world" plain)
+  string(FIND "${raw}" "${plain}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "${mode}: file data stored in the clear")
+  endif()
+
+  zof(${mode}_extract 0 "" x -p ${password} -o ${work}/${mode} ${archive})
+  execute_process(COMMAND ${CMAKE_COMMAND} -DEXPECTED=${ROOT}/tree -DACTUAL=${work}/${mode}/tree
+                          -P ${CMAKE_CURRENT_LIST_DIR}/compare_tree.cmake
+                  RESULT_VARIABLE compared)
+  if(NOT compared EQUAL 0)
+    message(FATAL_ERROR "${mode}: the extracted tree differs")
+  endif()
+  zof(${mode}_test 0 "Testing tree.hello\\.txt" t -p ${password} ${archive})
+
+  zof(${mode}_wrong 3 "CRC failed in the encrypted file [^\n]*\\(wrong password \\?\\)"
+      x -p wrong-${password}x -o ${work}/${mode}_wrong ${archive})
+  expect_no_files(${mode}_wrong ${work}/${mode}_wrong)
+
+  if(mode MATCHES "hp$")
+    # Headers: the listing needs the password and shows nothing without it.
+    zof(${mode}_list 0 "^Comment:\nTitle=Round trip\n.*hello\\.txt" l -p ${password} ${archive})
+    zof(${mode}_list_wrong 3 "CRC failed in the encrypted file" l -p wrong ${archive})
+    if(output MATCHES "hello\\.txt|Attr")
+      message(FATAL_ERROR "${mode}: a listing with the wrong password:\n${output}")
+    endif()
+    # No password and no terminal to ask on: the prompt is cancelled.
+    zof(${mode}_no_password 255 "is encrypted" x -o ${work}/${mode}_none ${archive})
+  else()
+    zof(${mode}_list 0 "hello\\.txt" l ${archive})
+    zof(${mode}_no_password 0 "Wrong password for" x -o ${work}/${mode}_none ${archive})
+    expect_no_files(${mode}_no_password ${work}/${mode}_none)
+  endif()
+endforeach()
+
+# -p alone asks on the terminal; without one it is refused before anything
+# is written.
+zof(ask_without_terminal 2 "no terminal" a -p ${work}/never.zof ${ROOT}/tree)
+if(EXISTS ${work}/never.zof)
+  message(FATAL_ERROR "ask_without_terminal: the archive was written")
+endif()
