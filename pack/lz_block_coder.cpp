@@ -86,6 +86,10 @@ void LzEncoder::EncodeBlock(const std::vector<LzToken>& tokens, bool last, BitWr
   for (const LzSymbol& s : symbols) {
     out.WriteBits(mainCode[s.Main], mainLen[s.Main]);
     stats_.MainSymbols[s.Main]++;
+    if (s.Main == lz::kFilterRecord) {
+      for (uint8_t b : records_[s.DistanceExtra].Bytes) out.WriteBits(b, 8);
+      continue;
+    }
     if (s.RepeatLength != LzSymbol::kNone) {
       int at = lz::kRepeatLengthLengthsAt + s.RepeatLength;
       out.WriteBits(codes[at], lengths[at]);

@@ -114,7 +114,7 @@ void LzEncoder::ParseLazy(uint32_t blockEnd, std::vector<LzToken>& tokens) {
   auto best = [&](uint32_t p) {
     Candidate c;
     const uint32_t avail = dataEnd - p;
-    const uint32_t maxLen = std::min(kLzMaxLength, avail);
+    const uint32_t maxLen = std::min(kLzMaxLength, hardEnd_ - p);
     InsertUpTo(p);
     int n = finder_.Find(p, maxLen, avail, minPos_, matches);
     nextInsert_ = p + 1;
@@ -149,7 +149,7 @@ void LzEncoder::ParseLazy(uint32_t blockEnd, std::vector<LzToken>& tokens) {
       ++p;
       continue;
     }
-    if (level_.Lazy && c.Length < level_.LazyLimit && p + 1 < dataEnd) {
+    if (level_.Lazy && c.Length < level_.LazyLimit && p + 1 < hardEnd_) {
       next = best(p + 1);
       if (next.Gain > c.Gain + kLiteralBits / 2) {
         tokens.push_back({0, 0, buffer_[p - base_]});
@@ -172,6 +172,7 @@ void LzEncoder::Rebase() {
   base_ -= delta;
   pos_ -= delta;
   nextInsert_ -= delta;
+  entryStart_ -= delta;
   minPos_ = minPos_ > delta ? minPos_ - delta : 1;
   finder_.Rebase(delta);
   finder_.SetBuffer(buffer_.get(), base_);
@@ -180,6 +181,8 @@ void LzEncoder::Rebase() {
 bool LzEncoder::EncodeEntry(const EntryReader& read, const PackedSink& sink, bool solid) {
   if (!solid) ResetStream();
   eof_ = false;
+  nextRecord_ = 0;
+  entryStart_ = pos_;
   BitWriter out;
   std::vector<LzToken> tokens;
   tokens.reserve(level_.BlockSize);
@@ -191,18 +194,35 @@ bool LzEncoder::EncodeEntry(const EntryReader& read, const PackedSink& sink, boo
     tokens.clear();
     // The block keeps its working state in state_; the coder replays it.
     LzCoderState start = state_;
-    if (level_.Optimal) {
-      ParseOptimalBlock(blockEnd, tokens);
-    } else {
-      ParseLazy(blockEnd, tokens);
-    }
+    do {
+      // Parse up to the next filter record, send it, go on.
+      uint32_t segmentEnd = blockEnd;
+      hardEnd_ = dataEnd;
+      if (nextRecord_ < records_.size() &&
+          records_[nextRecord_].At <= uint64_t(dataEnd - entryStart_)) {
+        hardEnd_ = entryStart_ + static_cast<uint32_t>(records_[nextRecord_].At);
+        segmentEnd = std::min(segmentEnd, hardEnd_);
+      }
+      if (level_.Optimal) {
+        ParseOptimalBlock(segmentEnd, tokens);
+      } else {
+        ParseLazy(segmentEnd, tokens);
+      }
+      while (nextRecord_ < records_.size() &&
+             uint64_t(pos_ - entryStart_) == records_[nextRecord_].At) {
+        tokens.push_back({static_cast<uint32_t>(nextRecord_), kFilterRecordToken, 0});
+        ++nextRecord_;
+      }
+    } while (pos_ < blockEnd);
     state_ = start;
+    // Records past the end of the data are dropped.
     const bool last = eof_ && pos_ == dataEnd;
     EncodeBlock(tokens, last, out);
     std::vector<uint8_t> bytes = out.TakeBytes();
     if (!bytes.empty()) sink(bytes.data(), bytes.size());
     if (last) break;
   }
+  records_.clear();
   out.AlignToByte();
   std::vector<uint8_t> bytes = out.TakeBytes();
   if (!bytes.empty()) sink(bytes.data(), bytes.size());

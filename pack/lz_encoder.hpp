@@ -48,6 +48,16 @@ class LzEncoder {
   // incomplete).
   bool EncodeEntry(const EntryReader& read, const PackedSink& sink, bool solid);
 
+  // Filter records for the next EncodeEntry only (see pack/filter_encoder.hpp):
+  // each record is sent as main symbol 257 and its bytes right before the
+  // entry's byte at At (offsets in the entry, increasing). No copy crosses a
+  // record position.
+  struct FilterRecordAt {
+    uint64_t At = 0;
+    std::vector<uint8_t> Bytes;
+  };
+  void SetFilterRecords(std::vector<FilterRecordAt> records) { records_ = std::move(records); }
+
   // Counts of the main symbols, the low-distance repeat symbol and the
   // table sections written so far (tests and statistics).
   struct Statistics {
@@ -69,6 +79,11 @@ class LzEncoder {
   void ParseOptimalBlock(uint32_t blockEnd, std::vector<LzToken>& tokens);
   void InsertUpTo(uint32_t end);
   void EncodeBlock(const std::vector<LzToken>& tokens, bool last, BitWriter& out);
+
+  std::vector<FilterRecordAt> records_;
+  size_t nextRecord_ = 0;
+  uint32_t entryStart_ = 0;
+  uint32_t hardEnd_ = 0;  // no copy may reach past this position (a record or the data end)
 
   LzLevel level_;
   HashChainMatchFinder finder_;

@@ -11,10 +11,11 @@
 #include "unpack/lz_tables.hpp"
 
 struct LzToken {
-  uint32_t Distance;  // 0 for a literal
-  uint16_t Length;    // 0 for a literal
+  uint32_t Distance;  // 0 for a literal; the record index for a filter record
+  uint16_t Length;    // 0 for a literal, kFilterRecordToken for a filter record
   uint8_t Literal;
 };
+constexpr uint16_t kFilterRecordToken = 0xFFFF;
 
 // Longest copy the encoder makes: a recent-distance match allows 2 + 255.
 constexpr uint32_t kLzMaxLength = 257;
@@ -95,6 +96,11 @@ inline LzSymbol MakeSymbol(const LzToken& t, LzCoderState& state) {
   LzSymbol s;
   if (t.Length == 0) {
     s.Main = t.Literal;
+    return s;
+  }
+  if (t.Length == kFilterRecordToken) {
+    s.Main = lz::kFilterRecord;
+    s.DistanceExtra = t.Distance;  // index of the record
     return s;
   }
   const uint32_t len = t.Length;

@@ -13,6 +13,7 @@
 
 #include "pack/bit_writer.hpp"
 #include "pack/code_length_writer.hpp"
+#include "pack/filter_encoder.hpp"
 #include "pack/huffman_builder.hpp"
 #include "pack/lz_encoder.hpp"
 #include "tests/streams/memory_decoder_io.hpp"
@@ -218,6 +219,34 @@ TEST(LzEncoder, EmitsEverySymbolKind) {
     EXPECT_GT(matches, 0u) << level;
     EXPECT_GT(stats.LowDistanceRepeats, 0u) << level;
     EXPECT_GT(stats.DeltaTableSections, 0u) << level;
+  }
+}
+
+TEST(LzEncoder, SendsFilterRecordsBeforeTheirBlocks) {
+  // Delta-filtered blocks: the encoder packs the transformed bytes and sends
+  // each record at its position; the decoder gives back the original data.
+  Bytes data = Records(300000, 31);
+  std::vector<FilterBlock> blocks(2);
+  blocks[0].Kind = blocks[1].Kind = FilterKind::Delta;
+  blocks[0].Start = 1000;
+  blocks[0].Length = 60000;
+  blocks[0].Channels = 4;
+  blocks[1].Start = 200000;
+  blocks[1].Length = 30000;
+  blocks[1].Channels = 2;
+  for (int level : {1, 5}) {
+    FilterRecordWriter writer;
+    FilteredStream fs = ApplyFilters(data.data(), data.size(), blocks, writer);
+    ASSERT_EQ(fs.Records.size(), 2u);
+    ASSERT_NE(fs.Data, data);
+    std::vector<LzEncoder::FilterRecordAt> records;
+    for (const auto& r : fs.Records) records.push_back({r.At, r.Bytes});
+    LzEncoder encoder(level);
+    encoder.SetFilterRecords(records);
+    Bytes packed = Encode(encoder, fs.Data, false);
+    EXPECT_EQ(encoder.Stats().MainSymbols[lz::kFilterRecord], 2u);
+    Decoder decoder;
+    ASSERT_EQ(decoder.Run(packed, data.size(), false), data) << "level " << level;
   }
 }
 
