@@ -53,8 +53,12 @@ void ByteArray::Append(const void* data, size_t size) {
   if (size == 0) return;
   const size_t old = size_;
   if (size > static_cast<size_t>(-1) - old) ErrorReporter::MemoryError();
+  // The source may lie in this buffer, which Resize can move.
+  const uint8_t* source = static_cast<const uint8_t*>(data);
+  const bool inside = data_ != nullptr && source >= data_ && source < data_ + capacity_;
+  const size_t offset = inside ? static_cast<size_t>(source - data_) : 0;
   Resize(old + size);
-  MoveBytes(data_ + old, data, size);
+  MoveBytes(data_ + old, inside ? data_ + offset : source, size);
 }
 
 void ByteArray::Wipe() {

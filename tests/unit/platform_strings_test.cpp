@@ -239,6 +239,12 @@ TEST(ByteArray, GrowsKeepsAndZeroes) {
   EXPECT_EQ(moved[0], 0);
   moved.Free();
   EXPECT_EQ(moved.Capacity(), 0u);
+
+  ByteArray self;
+  self.Append("0123456789abcdef", 16);
+  ASSERT_EQ(self.Capacity(), 16u);
+  self.Append(self.Data(), 16);  // its own bytes, while the buffer moves
+  EXPECT_EQ(memcmp(self.Data(), "0123456789abcdef0123456789abcdef", 32), 0);
 }
 
 }  // namespace
