@@ -8,6 +8,12 @@
 // does for entries with the solid flag. Memory is bounded: the window, one
 // block of input and the match finder, whatever the size of the entry.
 //
+// PPM blocks plug in at block boundaries: every block here starts with a
+// byte-aligned table section, so a PPM block (header bit 15, see
+// pack/ppm_encoder.hpp) can take the place of one; an LZ block after it
+// starts with a table section again (the PPM escape then 0 announces it).
+// Filter records: SetFilterRecords before EncodeEntry.
+//
 // Levels 1 (fastest) .. 5 (smallest): hash chains of growing depth with
 // greedy (1) or lazy (2..4) parsing, and a cost-based optimal parse (5).
 #pragma once
