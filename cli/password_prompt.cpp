@@ -44,11 +44,11 @@ class EchoOff {
       termios quiet = saved_;
       quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
       quiet.c_lflag |= ECHONL;
-      changed_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+      changed_ = tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
     }
   }
   ~EchoOff() {
-    if (changed_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+    if (changed_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
   }
 
  private:
