@@ -33,7 +33,9 @@ void LogVolumeStart(const char* path) {
   LogInfo(LoadMessage(kMsgExtractingFrom), FileNameOf(path));
 }
 
-ExtractCallbacks& CurrentCallbacks() { return *current; }
+ExtractCallbacks& CurrentCallbacks() {
+  return *current;
+}
 
 ExtractCallbacks* SetCallbacks(ExtractCallbacks* callbacks) {
   ExtractCallbacks* previous = current == &defaultCallbacks ? nullptr : current;

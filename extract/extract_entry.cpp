@@ -60,7 +60,9 @@ bool HasParentComponent(const WideChar* name) {
   }
 }
 
-const WideChar* WideOrNull(const WideChar* name) { return name[0] != 0 ? name : nullptr; }
+const WideChar* WideOrNull(const WideChar* name) {
+  return name[0] != 0 ? name : nullptr;
+}
 
 void ApplyTimes(const ExtractOptions& options, const FileHeader& header, const TimeStamp** mod,
                 const TimeStamp** create, const TimeStamp** access) {
@@ -235,9 +237,9 @@ bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archi
   pipe.NextVolumeFailed = false;
   // Unsigned: a packed size near 2^64 wraps back to the data start as the
   // reader's position arithmetic did.
-  archive.Seek(static_cast<int64_t>(static_cast<uint64_t>(archive.NextBlockStart) -
-                                    header.FullPackedSize),
-               SeekOrigin::Begin);
+  archive.Seek(
+      static_cast<int64_t>(static_cast<uint64_t>(archive.NextBlockStart) - header.FullPackedSize),
+      SeekOrigin::Begin);
 
   bool test = options.CommandLetter == 'T';
   bool extract = false;
@@ -272,8 +274,8 @@ bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archi
     }
 
     extract = !skipSolid && !header.HasFlag(FileContinuedFromPrev);
-    bool decodable = header.Method == kMethodStored ||
-                     header.NeededVersion == kVersion29 || header.NeededVersion == kVersion36;
+    bool decodable = header.Method == kMethodStored || header.NeededVersion == kVersion29 ||
+                     header.NeededVersion == kVersion36;
     if (!decodable || !supported) {
       LogError(LoadMessage(kMsgUnknownMethod), job.ArchiveName);
       extract = false;

@@ -7,8 +7,7 @@ struct ExtractOptions;
 
 // headerSize: what ReadBlock returned. True to go on with the next block,
 // false to stop extracting this archive.
-bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archive,
-                  int headerSize);
+bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archive, int headerSize);
 
 // A name the platform can create: not empty, no ':' after the second
 // character, no control character, no space before a separator, none of

@@ -17,7 +17,9 @@ constexpr char kArchiveExtension[] = "zof";
 
 }  // namespace
 
-ExtractOptions::~ExtractOptions() { FillBytes(Password, 0, sizeof(Password)); }
+ExtractOptions::~ExtractOptions() {
+  FillBytes(Password, 0, sizeof(Password));
+}
 
 void SetRunOptions(ExtractOptions& options, const char* archivePath) {
   options.CommandLetter = 'X';
@@ -31,9 +33,13 @@ void SetRunOptions(ExtractOptions& options, const char* archivePath) {
   options.RestoreSecurity = true;
 }
 
-ExtractJob::ExtractJob() : Decoder(Pipe) { Decoder.AllocateWindow(); }
+ExtractJob::ExtractJob() : Decoder(Pipe) {
+  Decoder.AllocateWindow();
+}
 
-ExtractJob::~ExtractJob() { FillBytes(Password, 0, sizeof(Password)); }
+ExtractJob::~ExtractJob() {
+  FillBytes(Password, 0, sizeof(Password));
+}
 
 void RunExtraction(const char* archivePath) {
   ExtractOptions options;

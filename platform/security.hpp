@@ -21,22 +21,26 @@ bool SetFileSecurityByName(const char* name, const WideChar* wideName, const uin
                            size_t size, bool withSystemList);
 // Sets the three times of a file exactly (raw UTC file times); the file is
 // opened for update, shared for writing.
-bool SetRawFileTimes(const char* name, const WideChar* wideName, uint64_t creation,
-                     uint64_t access, uint64_t modification);
+bool SetRawFileTimes(const char* name, const WideChar* wideName, uint64_t creation, uint64_t access,
+                     uint64_t modification);
 // The platform's move operation over narrow names.
 bool RenameByName(const char* from, const char* to);
 constexpr bool kHasSecurityAndStreams = true;
 
 #else
 
-inline bool EnablePrivileges() { return false; }
+inline bool EnablePrivileges() {
+  return false;
+}
 inline bool SetFileSecurityByName(const char*, const WideChar*, const uint8_t*, size_t, bool) {
   return false;
 }
 inline bool SetRawFileTimes(const char*, const WideChar*, uint64_t, uint64_t, uint64_t) {
   return false;
 }
-inline bool RenameByName(const char*, const char*) { return false; }
+inline bool RenameByName(const char*, const char*) {
+  return false;
+}
 constexpr bool kHasSecurityAndStreams = false;
 
 #endif

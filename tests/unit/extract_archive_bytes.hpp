@@ -11,19 +11,19 @@
 #include "crypt/crc32.hpp"
 
 struct TestEntry {
-  std::string Name;             // raw name bytes (OEM, or UTF-8 with FileUnicodeName)
-  std::vector<uint8_t> Data;    // the data area as stored
+  std::string Name;           // raw name bytes (OEM, or UTF-8 with FileUnicodeName)
+  std::vector<uint8_t> Data;  // the data area as stored
   uint16_t Flags = 0;
   uint8_t Method = kMethodStored;
   uint8_t Version = kVersion29;
   uint8_t Host = kHostWin32;
   uint32_t Attributes = kAttrArchive;
   uint32_t DosTime = (45u << 25) | (3u << 21) | (14u << 16) | (10u << 11) | (20u << 5) | 15u;
-  bool HasCrc = false;          // use Crc below instead of the data's CRC
+  bool HasCrc = false;  // use Crc below instead of the data's CRC
   uint32_t Crc = 0;
   bool HasUnpackedSize = false;
   uint64_t UnpackedSize = 0;
-  bool HasPackedSize = false;   // claim another packed size than Data.size()
+  bool HasPackedSize = false;  // claim another packed size than Data.size()
   uint64_t PackedSize = 0;
   bool BreakHeaderCrc = false;
   uint8_t Type = kFileHeaderType;

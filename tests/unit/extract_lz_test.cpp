@@ -23,7 +23,9 @@ TestEntry Packed(const std::string& name, const lztest::RandomEntry& data, bool 
   return e;
 }
 
-std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string Text(const std::vector<uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 TEST_F(ExtractTest, CompressedEntriesAreDecoded) {
   lztest::RandomLzStream stream(7);
@@ -44,7 +46,10 @@ TEST_F(ExtractTest, SolidArchiveDecodesSkippedEntriesToKeepTheStream) {
   TestEntry versioned = Packed("v.bin;1", second, true);
   versioned.Flags |= FileVersioned;
   TestArchive archive(MainSolid);
-  archive.File(Packed("first.bin", first, false)).File(versioned).File(Packed("third.bin", third, true)).End();
+  archive.File(Packed("first.bin", first, false))
+      .File(versioned)
+      .File(Packed("third.bin", third, true))
+      .End();
   EXPECT_EQ(Run(archive, 'X', {"third.bin"}), ExitCode::Success);
   EXPECT_EQ(Tree(), (Strings{"dest", "dest/third.bin"}));
   EXPECT_EQ(Read("third.bin"), Text(third.Expected));

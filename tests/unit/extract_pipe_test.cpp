@@ -8,6 +8,12 @@
 #include "archive/data_pipe.hpp"
 #include "tests/unit/extract_test_support.hpp"
 
+// The pipe, the reader and the file handle come from libraries built without
+// RTTI: the sanitizer's dynamic-type check cannot look them up here.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("vptr"))), apply_to = function)
+#endif
+
 namespace {
 
 class ProgressRecorder : public ScriptedCallbacks {
@@ -24,7 +30,8 @@ class PipeTest : public ExtractTest {
     for (size_t i = 0; i < data_.size(); ++i) data_[i] = static_cast<uint8_t>(i * 7 + i / 251);
     path_ = (root_ / "packed.bin").string();
     std::ofstream(path_, std::ios::binary)
-        .write(reinterpret_cast<const char*>(data_.data()), static_cast<std::streamsize>(data_.size()));
+        .write(reinterpret_cast<const char*>(data_.data()),
+               static_cast<std::streamsize>(data_.size()));
     ASSERT_TRUE(archive_.Open(path_.c_str(), nullptr));
     pipe_.AttachFiles(&archive_, nullptr);
   }
@@ -182,3 +189,7 @@ TEST_F(PipeTest, ResetRestoresTheDocumentedValues) {
 }
 
 }  // namespace
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif

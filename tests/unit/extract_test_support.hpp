@@ -69,9 +69,8 @@ class ExtractTest : public ::testing::Test {
     // A fresh folder under the temporary folder (no two tests share one).
     static unsigned counter = 0;
     for (;;) {
-      root_ = fs::temp_directory_path() /
-              ("zof_extract_" + std::to_string(std::random_device{}()) + "_" +
-               std::to_string(++counter));
+      root_ = fs::temp_directory_path() / ("zof_extract_" + std::to_string(std::random_device{}()) +
+                                           "_" + std::to_string(++counter));
       std::error_code error;
       if (fs::create_directory(root_, error)) break;
       ASSERT_FALSE(error && error != std::errc::file_exists) << error.message();
@@ -98,7 +97,8 @@ class ExtractTest : public ::testing::Test {
                     std::vector<std::string> masks = {}) {
     std::string path = (root_ / "test.zof").string();
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return RunPath(path, command, masks);
   }
   ExitCode RunPath(const std::string& path, char command = 'X',

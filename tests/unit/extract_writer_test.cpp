@@ -2,7 +2,6 @@
 // Unicode name forms, times with fractions, attributes, empty files and
 // folders, deep paths.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "pack/archive_writer.hpp"
@@ -47,8 +46,9 @@ TEST_F(ExtractTest, WriterTreeComesBackExactly) {
       {"empty.txt", NameForm::Auto, "", false, kAttrArchive, Local(2021, 6, 7, 8, 9, 11, 1234567)},
       {"read only.txt", NameForm::Auto, "locked", false, kAttrArchive | kAttrReadOnly,
        Local(2019, 12, 31, 23, 59, 58, 9999999)},
-      {"gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5\xe6\x9c\xac.txt", NameForm::Auto, "packed form", false,
-       kAttrArchive, Local(2022, 2, 3, 4, 5, 6, 1)},
+      {"gr\xc3\xbc\xc3\x9f"
+       "e \xe6\x97\xa5\xe6\x9c\xac.txt",
+       NameForm::Auto, "packed form", false, kAttrArchive, Local(2022, 2, 3, 4, 5, 6, 1)},
       {"\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82/utf8 \xe2\x82\xac.txt", NameForm::Utf8,
        "utf-8 form", false, kAttrArchive, Local(2023, 3, 4, 5, 6, 7, 500)},
       {deep + "bottom.bin", NameForm::Auto, std::string(100000, '\x7f'), false, kAttrArchive,
