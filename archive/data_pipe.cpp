@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kStoredChunk = 65536;
-constexpr int kMsgVolumeAbsent = 119;
 
 }  // namespace
 
@@ -145,11 +144,4 @@ void DataPipe::CopyStored(int64_t unpackedSize) {
     }
   }
   FreeMemory(buffer);
-}
-
-bool NextVolume(ArchiveReader&, DataPipe*, char) {
-  // Volume seam: multi-volume archives are not supported yet, so the next
-  // volume is never found.
-  LogError(LoadMessage(kMsgVolumeAbsent));
-  return false;
 }

@@ -80,6 +80,7 @@ class DataPipe : public DecoderIo {
 };
 
 // Switches the archive to its next volume (pipe: the pipe reading the
-// interrupted entry, or null). Multi-volume archives are not supported yet:
-// this always reports the volume as absent and returns false.
+// interrupted entry, or null), asking for the file when it is not found. On
+// failure ("The required volume is absent") the previous volume is open again
+// at its old position and false is returned. Defined in next_volume.cpp.
 bool NextVolume(ArchiveReader& archive, DataPipe* pipe, char commandLetter);

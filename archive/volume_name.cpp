@@ -65,6 +65,10 @@ void IncrementNumber(char* name, char* digit) {
 
 }  // namespace
 
+const char* FindVolumeDigit(const char* name) {
+  return FindVolumeDigit(const_cast<char*>(name));
+}
+
 void MakeNextVolumeName(char* name, bool extensionStyle) {
   char* dot = const_cast<char*>(ExtensionPart(name));
   if (dot == nullptr) {

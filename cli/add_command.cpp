@@ -17,6 +17,7 @@
 #include "crypt/secure_wipe.hpp"
 #include "pack/archive_writer.hpp"
 #include "pack/lz_entry_encoder.hpp"
+#include "pack/volume_writer.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/file_finder.hpp"
 #include "platform/file_handle.hpp"
@@ -37,7 +38,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: zof a [-m0..-m5] [-s] [-p[PASSWORD]|-hp[PASSWORD]] [-C DIR] [-z FILE] "
-    "[--sfx[=MODULE]] ARCHIVE PATH...";
+    "[--sfx[=MODULE]] [-vSIZE[k|m|g] [--old-volume-names]] ARCHIVE PATH...";
 constexpr const char* kDefaultModule = "zofsfx.exe";
 
 int Fail(ExitCode code, const std::string& text) {
@@ -59,6 +60,8 @@ struct AddOptions {
   bool solid = false;  // -s
   bool sfx = false;
   std::string module;
+  uint64_t volumeSize = 0;      // -vSIZE: a set of volumes of at most this size
+  bool oldVolumeNames = false;  // name.zof, name.z00 ... instead of name.part1.zof ...
   bool encrypt = false;         // -p
   bool encryptHeaders = false;  // -hp
   bool askPassword = false;     // the switch came without a value
@@ -260,7 +263,12 @@ int ParseOptions(const std::vector<std::string>& args, AddOptions& options) {
     } else if (arg == "-s") {
       options.solid = true;
     } else if (arg.compare(0, 2, "-v") == 0) {
-      return Usage("multi-volume archives (-v) are not supported yet");
+      std::string value = arg.substr(2);
+      if (value.empty() && i + 1 < args.size()) value = args[++i];
+      options.volumeSize = ParseVolumeSize(value);
+      if (options.volumeSize == 0) return Usage("-v needs a size: digits with k, m or g");
+    } else if (arg == "--old-volume-names") {
+      options.oldVolumeNames = true;
     } else if (arg.compare(0, 3, "-hp") == 0 || arg.compare(0, 2, "-p") == 0) {
       // The password is attached (-pSECRET); alone the switch asks for it.
       const bool headers = arg[1] == 'h';
@@ -282,6 +290,28 @@ int ParseOptions(const std::vector<std::string>& args, AddOptions& options) {
   options.paths.assign(operands.begin() + 1, operands.end());
   if (options.paths.empty()) return Usage("no files or folders to add");
   return -1;
+}
+
+// Splits the finished archive into volumes and writes them; 0 when done,
+// else the exit code after the message.
+int WriteVolumeSet(const std::vector<uint8_t>& archive, const std::vector<uint8_t>& module,
+                   const AddOptions& options) {
+  VolumeLayout layout;
+  layout.VolumeSize = options.volumeSize;
+  layout.NumberedNames = !options.oldVolumeNames;
+  layout.FirstVolumePrefix = module.size();
+  std::vector<std::vector<uint8_t>> volumes;
+  std::string error;
+  if (!SplitIntoVolumes(archive, layout, volumes, error)) {
+    return Fail(ExitCode::FatalError, options.archive + ": " + error);
+  }
+  std::vector<std::string> names = VolumeFileNames(
+      FirstVolumeName(options.archive, layout.NumberedNames), volumes.size(), layout.NumberedNames);
+  std::string failed;
+  if (!WriteVolumeFiles(volumes, module, names, failed)) {
+    return Fail(ExitCode::WriteError, failed + ": write error (is the disk full?)");
+  }
+  return 0;
 }
 
 }  // namespace
@@ -347,12 +377,19 @@ int RunAddCommand(const std::vector<std::string>& args) {
     return Fail(ExitCode::OpenError, "nothing to add; " + options.archive + " was not written");
   }
 
-  FileArchiveOutput output(options.archive);
-  if (!output.Ok()) {
-    return Fail(ExitCode::CreateError, options.archive + ": cannot create the archive");
+  // A set of volumes is laid out from the whole archive built in memory.
+  const bool volumes = options.volumeSize > 0;
+  MemoryArchiveOutput memory;
+  std::unique_ptr<FileArchiveOutput> archiveFile;
+  if (!volumes) {
+    archiveFile.reset(new FileArchiveOutput(options.archive));
+    if (!archiveFile->Ok()) {
+      return Fail(ExitCode::CreateError, options.archive + ": cannot create the archive");
+    }
   }
+  ArchiveOutput& output = volumes ? static_cast<ArchiveOutput&>(memory) : *archiveFile;
   TheCliHost().SetContext(options.archive);
-  if (!module.empty()) output.Write(module.data(), module.size());
+  if (!module.empty() && !volumes) output.Write(module.data(), module.size());
   ArchiveOptions archiveOptions;
   archiveOptions.Solid = options.solid;
   archiveOptions.ServiceLevel = options.level;
@@ -401,7 +438,10 @@ int RunAddCommand(const std::vector<std::string>& args) {
   }
   progress.Clear();
   writer.End();
-  if (!output.Close()) {
+  if (volumes) {
+    int code = WriteVolumeSet(memory.Bytes, module, options);
+    if (code != 0) return code;
+  } else if (!archiveFile->Close()) {
     std::remove(options.archive.c_str());
     return Fail(ExitCode::WriteError, options.archive + ": write error (is the disk full?)");
   }
