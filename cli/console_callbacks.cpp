@@ -149,8 +149,19 @@ bool ConsoleCallbacks::AskPassword(int, const char* name, char* buffer, size_t s
   return true;
 }
 
-bool ConsoleCallbacks::AskNextVolume(char* name, size_t) {
+bool ConsoleCallbacks::AskNextVolume(char* name, size_t nameSize) {
   EndProgress();
   fprintf(out_, "the next volume %s was not found\n", name);
-  return false;
+  // Only a person at a terminal can bring the volume: anything else gives up.
+  if (in_ == nullptr || !ZOF_ISATTY(ZOF_FILENO(in_))) return false;
+  fprintf(out_, "Type its name, or press Enter to look again, or q to give up: ");
+  fflush(out_);
+  std::string line;
+  if (!ReadLine(line) || line == "q" || line == "Q") return false;
+  if (!line.empty()) {
+    size_t length = std::min(line.size(), nameSize - 1);
+    memcpy(name, line.data(), length);
+    name[length] = 0;
+  }
+  return true;
 }

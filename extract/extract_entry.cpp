@@ -341,8 +341,12 @@ bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archi
       }
       SkipToNextBlock(archive);
 
-      bool broken = false;
-      if (!skipSolid && ~header.DataCrc != pipe.UnpackedCrc) {
+      // Without its next volume the entry is incomplete: the absent volume
+      // has been reported, so no CRC error is added and the output goes.
+      bool broken = pipe.NextVolumeFailed;
+      if (broken) {
+        ErrorReporter::SetCode(ExitCode::Warning);
+      } else if (!skipSolid && ~header.DataCrc != pipe.UnpackedCrc) {
         LogError(LoadMessage(encrypted ? kMsgEncryptedCrcFailed : kMsgCrcFailed), job.ArchiveName);
         broken = true;
         ErrorReporter::SetCode(ExitCode::CrcError);

@@ -317,9 +317,10 @@ TEST_F(VolumeTest, MissingVolumeIsAskedForThenReportedAbsent) {
     ClearDest();
     ErrorReporter::Reset();
     VolumeUser user;
-    EXPECT_NE(RunSet(names[0]), ExitCode::Success);
+    EXPECT_EQ(RunSet(names[0]), ExitCode::Warning);
     EXPECT_EQ(user.AskedVolumes.size(), 1u);
     EXPECT_TRUE(Logged("The required volume is absent"));
+    EXPECT_FALSE(Logged("CRC failed in f"));
     EXPECT_FALSE(Exists("f"));
     EXPECT_FALSE(Exists("g"));
   }
