@@ -30,7 +30,7 @@ Bytes Encode(LzEncoder& encoder, const Bytes& data, bool solid, size_t chunk = 1
   size_t offset = 0;
   EntryReader read = [&](uint8_t* buffer, size_t capacity) -> int64_t {
     size_t n = std::min({capacity, chunk, data.size() - offset});
-    memcpy(buffer, data.data() + offset, n);
+    if (n) memcpy(buffer, data.data() + offset, n);
     offset += n;
     return static_cast<int64_t>(n);
   };
@@ -159,10 +159,8 @@ TEST(LzEncoder, SolidEntriesContinueTheStream) {
     Bytes text = Text(300000, 7);
     Bytes rnd = Random(200000, 8);
     std::vector<Bytes> entries = {rnd, {}, Records(50000, 3), rnd, Bytes(1, 'x'), Mixed(90000, 4)};
-    size_t total = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
       Bytes packed = Encode(encoder, entries[i], i > 0);
-      total += packed.size();
       ASSERT_EQ(decoder.Run(packed, entries[i].size(), i > 0), entries[i])
           << "level " << level << " entry " << i;
       // The same data again costs next to nothing: it is one long copy.
