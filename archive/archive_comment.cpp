@@ -35,7 +35,9 @@ void Utf16CommentToAnsi(ByteArray& text) {
 
 bool ReadComment(ArchiveReader& archive, ByteArray& text) {
   text.Clear();
-  if (!archive.HasComment) return false;
+  // A wrong password for encrypted headers closed the archive while it was
+  // checked: there is no comment to read then.
+  if (!archive.HasComment || !archive.IsOpen()) return false;
   PositionKeeper keeper(archive);
   // An old-style comment embedded in the main header is not supported.
   if ((archive.Main.BlockFlags & MainOldComment) != 0) {

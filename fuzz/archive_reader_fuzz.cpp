@@ -57,7 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(file);
 
   ErrorReporter::Reset();
-  ArchiveReader reader;
+  // A password, so that encrypted headers are decrypted instead of asking
+  // (the default prompt cancels, which ends the process).
+  char password[kPasswordBufferSize] = "fuzz";
+  ArchiveReader reader(password);
   if (!reader.Open(path.c_str(), nullptr) || !reader.CheckArchive(true)) return 0;
   ByteArray text;
   ReadComment(reader, text);

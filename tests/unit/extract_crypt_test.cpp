@@ -335,6 +335,27 @@ TEST_F(ExtractCryptTest, CommentWithEncryptedHeadersIsReadWithThePassword) {
             settings.Comment);
 }
 
+// A wrong header password closes the archive during the check; reading the
+// comment afterwards finds nothing instead of touching the closed file.
+TEST_F(ExtractCryptTest, WrongHeaderPasswordLeavesNoCommentAndNoStop) {
+  WriteSettings settings;
+  settings.EncryptHeaders = true;
+  settings.Comment = "Title=Secret setup\n";
+  std::vector<uint8_t> bytes = WriteArchive(settings);
+  std::string path = (root_ / "c.zof").string();
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  char password[kPasswordBufferSize] = "wrong";
+  ArchiveReader reader(password);
+  ASSERT_TRUE(reader.OpenArchive(path.c_str(), nullptr));
+  EXPECT_FALSE(reader.IsOpen());
+  ByteArray text;
+  EXPECT_FALSE(ReadComment(reader, text));
+  EXPECT_EQ(ErrorReporter::StoredCode, ExitCode::CrcError);
+  EXPECT_TRUE(LoggedContaining("CRC failed in the encrypted file"));
+}
+
 // The pipe decrypts what it reads in place and carries the CBC chain from one
 // read to the next: 16-byte reads give what one large read gives.
 TEST_F(ExtractCryptTest, PipeCarriesTheChainAcrossReads) {
