@@ -118,11 +118,22 @@ int RunListCommand(const std::vector<std::string>& args) {
   uint64_t folders = 0;
   uint64_t totalSize = 0;
   uint64_t totalPacked = 0;
+  uint64_t earlierParts = 0;  // packed bytes of an entry's parts in earlier volumes
   while (reader.ReadBlock() > 0) {
-    if (reader.CurrentType == kEndHeaderType) break;
-    if (reader.CurrentType == kFileHeaderType) {
+    if (reader.CurrentType == kEndHeaderType) {
+      // A volume set: go on with the first block of the next volume.
+      if ((reader.End.BlockFlags & EndNextVolume) == 0 || !NextVolume(reader, nullptr, 'L')) break;
+      reader.Seek(reader.BlockStart, SeekOrigin::Begin);
+      continue;
+    }
+    if (reader.CurrentType == kFileHeaderType && reader.File.HasFlag(FileContinuesInNext)) {
+      // An entry cut at a volume's end is listed once, at its last part.
+      earlierParts += reader.File.FullPackedSize;
+    } else if (reader.CurrentType == kFileHeaderType) {
       reader.NormalizeAttributes();
       const FileHeader& f = reader.File;
+      const uint64_t packed = f.FullPackedSize + earlierParts;
+      earlierParts = 0;
       const bool unknown = f.SizeUnknown();
       char size[24];
       if (unknown) {
@@ -132,16 +143,15 @@ int RunListCommand(const std::vector<std::string>& args) {
                       static_cast<unsigned long long>(f.FullUnpackedSize));
       }
       std::printf("%-6s %14s %14llu  %04u-%02u-%02u %02u:%02u:%02u  %-6s  %s\n",
-                  AttributeText(reader).c_str(), size,
-                  static_cast<unsigned long long>(f.FullPackedSize), f.ModTime.Year,
-                  f.ModTime.Month, f.ModTime.Day, f.ModTime.Hour, f.ModTime.Minute,
+                  AttributeText(reader).c_str(), size, static_cast<unsigned long long>(packed),
+                  f.ModTime.Year, f.ModTime.Month, f.ModTime.Day, f.ModTime.Hour, f.ModTime.Minute,
                   f.ModTime.Second, MethodName(f.Method).c_str(), DisplayName(f).c_str());
       if (reader.IsDirectory()) {
         ++folders;
       } else {
         ++files;
         if (!unknown) totalSize += f.FullUnpackedSize;
-        totalPacked += f.FullPackedSize;
+        totalPacked += packed;
       }
     }
     reader.SkipBlock();
