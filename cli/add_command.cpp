@@ -37,8 +37,8 @@ std::string ProgramPath;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zof a [-m0..-m5] [-s] [-p[PASSWORD]|-hp[PASSWORD]] [-C DIR] [-z FILE] "
-    "[--sfx[=MODULE]] [-vSIZE[k|m|g] [--old-volume-names]] ARCHIVE PATH...";
+    "usage: zof a [-m0..-m5] [-s] [--no-filters] [-p[PASSWORD]|-hp[PASSWORD]] [-C DIR] "
+    "[-z FILE] [--sfx[=MODULE]] [-vSIZE[k|m|g] [--old-volume-names]] ARCHIVE PATH...";
 constexpr const char* kDefaultModule = "zofsfx.exe";
 
 int Fail(ExitCode code, const std::string& text) {
@@ -56,8 +56,9 @@ struct AddOptions {
   std::vector<std::string> paths;
   std::string directory;  // -C
   std::string commentFile;
-  int level = 3;       // -m0 stores, -m1..-m5 compress (fastest .. smallest)
-  bool solid = false;  // -s
+  int level = 3;        // -m0 stores, -m1..-m5 compress (fastest .. smallest)
+  bool solid = false;   // -s
+  bool filters = true;  // --no-filters clears it
   bool sfx = false;
   std::string module;
   uint64_t volumeSize = 0;      // -vSIZE: a set of volumes of at most this size
@@ -262,6 +263,8 @@ int ParseOptions(const std::vector<std::string>& args, AddOptions& options) {
       if (options.module.empty()) return Usage("--sfx= needs a module file");
     } else if (arg == "-s") {
       options.solid = true;
+    } else if (arg == "--no-filters") {
+      options.filters = false;
     } else if (arg.compare(0, 2, "-v") == 0) {
       std::string value = arg.substr(2);
       if (value.empty() && i + 1 < args.size()) value = args[++i];
@@ -399,7 +402,8 @@ int RunAddCommand(const std::vector<std::string>& args) {
   }
   ArchiveWriter writer(output, archiveOptions);
   std::unique_ptr<LzEntryEncoder> encoder;
-  if (options.level > 0) encoder.reset(new LzEntryEncoder(options.level, options.solid));
+  if (options.level > 0)
+    encoder.reset(new LzEntryEncoder(options.level, options.solid, options.filters));
   writer.Begin();
   if (!comment.empty()) writer.AddComment(std::string(comment.begin(), comment.end()));
 

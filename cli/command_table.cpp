@@ -19,8 +19,19 @@ int RunTest(const std::vector<std::string>& args) {
 const std::vector<CliCommand>& Commands() {
   static const std::vector<CliCommand> commands = {
       {"a", "create an archive from files and folders",
-       "zof a [-m0] [-C DIR] [-z FILE] [--sfx[=MODULE]] ARCHIVE PATH...\n"
-       "    -m0          store the files without compression (the only method so far)\n"
+       "zof a [-m0..-m5] [-s] [--no-filters] [-p[PW]|-hp[PW]] [-vSIZE [--old-volume-names]]\n"
+       "      [-C DIR] [-z FILE] [--sfx[=MODULE]] ARCHIVE PATH...\n"
+       "    -m0          store the files without compression\n"
+       "    -m1..-m5     compress, from fastest (-m1) to smallest (-m5); default -m3\n"
+       "    -s           solid archive: each file continues the packed stream of the one\n"
+       "                 before (needs -m1..-m5)\n"
+       "    --no-filters do not apply the filters for executable code, bitmaps and audio\n"
+       "                 (they are used where they pay; files over 64 MiB are not filtered)\n"
+       "    -p[PW]       encrypt the file data with password PW (asked for when missing)\n"
+       "    -hp[PW]      encrypt the file data and the headers (names too)\n"
+       "    -vSIZE       write a set of volumes of at most SIZE bytes each (suffix k, m or g)\n"
+       "    --old-volume-names  name volumes ARCHIVE.zof, .z00, .z01 ... instead of\n"
+       "                 .part1.zof, .part2.zof ...\n"
        "    -C DIR       take the PATHs relative to DIR\n"
        "    -z FILE      use the text of FILE as the archive comment (the SFX script)\n"
        "    --sfx[=MOD]  write the SFX module MOD (default: zofsfx.exe) in front of the\n"
