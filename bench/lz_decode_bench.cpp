@@ -146,7 +146,7 @@ std::vector<Sample>& Samples() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string vectors = std::string(ZOF_SOURCE_DIR) + "/../shared/vectors/";
+  std::string vectors = std::string(ZOF_SOURCE_DIR) + "/tests/vectors/";
   for (const char* name : {"lz-symbols", "lz-delta-tables"}) {
     Sample s{name, ReadFile(vectors + name + ".out"), ReadFile(vectors + name + ".stream")};
     if (!s.Data.empty()) Samples().push_back(std::move(s));

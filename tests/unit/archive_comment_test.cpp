@@ -120,7 +120,7 @@ TEST_F(ArchiveCommentTest, ServiceDataChecks) {
 }
 
 Bytes ReadVector(const std::string& name) {
-  std::ifstream in(ZOF_SOURCE_DIR "/../shared/vectors/" + name, std::ios::binary);
+  std::ifstream in(ZOF_SOURCE_DIR "/tests/vectors/" + name, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

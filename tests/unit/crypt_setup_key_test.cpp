@@ -55,7 +55,7 @@ class SetupKeyTest : public ::testing::Test {
 // the derivation hashes the UTF-16 form, the same as from code page 1252 on
 // Windows. Failures name the row, never the password.
 TEST_F(SetupKeyTest, ReproducesTheReferenceVectors) {
-  std::ifstream file(ZOF_SOURCE_DIR "/../shared/vectors/kdf.tsv");
+  std::ifstream file(ZOF_SOURCE_DIR "/tests/vectors/kdf.tsv");
   ASSERT_TRUE(file) << "kdf.tsv not found";
   std::string line;
   std::getline(file, line);  // header

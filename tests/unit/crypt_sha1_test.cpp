@@ -88,7 +88,7 @@ TEST(Sha1, StandardMessagesWithEitherKeepInputAndAnySplit) {
 }
 
 TEST(Sha1, InPlaceUpdateMatchesTheReferenceBuffer) {
-  std::ifstream file(ZOF_SOURCE_DIR "/../shared/vectors/sha1-overwrite.txt");
+  std::ifstream file(ZOF_SOURCE_DIR "/tests/vectors/sha1-overwrite.txt");
   ASSERT_TRUE(file) << "sha1-overwrite.txt not found";
   std::map<std::string, std::vector<uint8_t>> v;
   std::string key, value;

@@ -22,7 +22,7 @@ inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
 }
 
 inline std::string VectorPath(const std::string& name) {
-  return std::string(ZOF_SOURCE_DIR) + "/../shared/vectors/" + name;
+  return std::string(ZOF_SOURCE_DIR) + "/tests/vectors/" + name;
 }
 
 // Decodes PPM blocks as the LZ decoder would, for streams made only of PPM

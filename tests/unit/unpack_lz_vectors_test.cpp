@@ -13,7 +13,7 @@
 namespace {
 
 std::vector<uint8_t> ReadVectorFile(const std::string& name) {
-  std::ifstream file(std::string(ZOF_SOURCE_DIR) + "/../shared/vectors/" + name, std::ios::binary);
+  std::ifstream file(std::string(ZOF_SOURCE_DIR) + "/tests/vectors/" + name, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
 }
 
