@@ -85,9 +85,9 @@ Bytes MakeBmp(int width, int height, uint32_t seed) {
     for (int x = 0; x < width; ++x) {
       uint8_t* px = &f[54 + size_t(y) * stride + size_t(x) * 3];
       const double s = std::sin(x / 23.0) * std::cos(y / 17.0);
-      px[0] = uint8_t(x / 2 + 40 * s + rng() % 4);
-      px[1] = uint8_t(y / 2 + 60 * s + rng() % 4);
-      px[2] = uint8_t((x + y) / 3 + 30 * s + rng() % 4);
+      px[0] = uint8_t(int(x / 2 + 40 * s) + int(rng() % 4));
+      px[1] = uint8_t(int(y / 2 + 60 * s) + int(rng() % 4));
+      px[2] = uint8_t(int((x + y) / 3 + 30 * s) + int(rng() % 4));
     }
   }
   return f;
