@@ -10,15 +10,9 @@
 #include "crypt/aes_encryptor.hpp"
 #include "crypt/aes_paths.hpp"
 #include "crypt/cpu_features.hpp"
+#include "test_values.hpp"
 
 namespace {
-
-std::vector<uint8_t> FromHex(const std::string& hex) {
-  std::vector<uint8_t> out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
 
 std::vector<uint8_t> RandomBytes(std::mt19937& rng, size_t n) {
   std::vector<uint8_t> v(n);

@@ -13,25 +13,9 @@
 #include "crypt/key_cache.hpp"
 #include "crypt/key_rounds.hpp"
 #include "crypt/setup_key.hpp"
+#include "test_values.hpp"
 
 namespace {
-
-std::string Hex(const uint8_t* p, size_t n) {
-  std::string s;
-  char b[3];
-  for (size_t i = 0; i < n; i++) {
-    snprintf(b, sizeof(b), "%02x", p[i]);
-    s += b;
-  }
-  return s;
-}
-
-std::vector<uint8_t> FromHex(const std::string& hex) {
-  std::vector<uint8_t> out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
 
 // Runs the body once with the detected instruction paths and once with the
 // portable code only.

@@ -12,25 +12,9 @@
 #include "crypt/cpu_features.hpp"
 #include "crypt/sha1.hpp"
 #include "crypt/sha1_paths.hpp"
+#include "test_values.hpp"
 
 namespace {
-
-std::string Hex(const uint8_t* p, size_t n) {
-  std::string s;
-  char b[3];
-  for (size_t i = 0; i < n; i++) {
-    snprintf(b, sizeof(b), "%02x", p[i]);
-    s += b;
-  }
-  return s;
-}
-
-std::vector<uint8_t> FromHex(const std::string& hex) {
-  std::vector<uint8_t> out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
 
 // Digest of data fed in pieces of the given sizes (cycled); a copy of the
 // data is hashed so that keepInput = false may overwrite it.

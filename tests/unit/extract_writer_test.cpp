@@ -5,22 +5,10 @@
 #include <sys/stat.h>
 
 #include "pack/archive_writer.hpp"
+#include "test_values.hpp"
 #include "tests/unit/extract_test_support.hpp"
 
 namespace {
-
-TimeStamp Local(uint32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute,
-                uint32_t second, uint32_t fraction) {
-  TimeStamp t;
-  t.Year = year;
-  t.Month = month;
-  t.Day = day;
-  t.Hour = hour;
-  t.Minute = minute;
-  t.Second = second;
-  t.Fraction = fraction;
-  return t;
-}
 
 // The modification time of a file as a UTC file time (100 ns since 1601).
 uint64_t FileTimeOf(const fs::path& path) {
@@ -42,17 +30,19 @@ TEST_F(ExtractTest, WriterTreeComesBackExactly) {
   std::string deep;
   for (int i = 0; i < 40; ++i) deep += "level" + std::to_string(i) + "/";
   const std::vector<Item> items = {
-      {"empty folder", NameForm::Auto, "", true, kAttrDirectory, Local(2020, 1, 2, 3, 4, 5, 0)},
-      {"empty.txt", NameForm::Auto, "", false, kAttrArchive, Local(2021, 6, 7, 8, 9, 11, 1234567)},
+      {"empty folder", NameForm::Auto, "", true, kAttrDirectory,
+       MakeTimeStamp(2020, 1, 2, 3, 4, 5, 0)},
+      {"empty.txt", NameForm::Auto, "", false, kAttrArchive,
+       MakeTimeStamp(2021, 6, 7, 8, 9, 11, 1234567)},
       {"read only.txt", NameForm::Auto, "locked", false, kAttrArchive | kAttrReadOnly,
-       Local(2019, 12, 31, 23, 59, 58, 9999999)},
+       MakeTimeStamp(2019, 12, 31, 23, 59, 58, 9999999)},
       {"gr\xc3\xbc\xc3\x9f"
        "e \xe6\x97\xa5\xe6\x9c\xac.txt",
-       NameForm::Auto, "packed form", false, kAttrArchive, Local(2022, 2, 3, 4, 5, 6, 1)},
+       NameForm::Auto, "packed form", false, kAttrArchive, MakeTimeStamp(2022, 2, 3, 4, 5, 6, 1)},
       {"\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82/utf8 \xe2\x82\xac.txt", NameForm::Utf8,
-       "utf-8 form", false, kAttrArchive, Local(2023, 3, 4, 5, 6, 7, 500)},
+       "utf-8 form", false, kAttrArchive, MakeTimeStamp(2023, 3, 4, 5, 6, 7, 500)},
       {deep + "bottom.bin", NameForm::Auto, std::string(100000, '\x7f'), false, kAttrArchive,
-       Local(2024, 4, 5, 6, 7, 8, 42)},
+       MakeTimeStamp(2024, 4, 5, 6, 7, 8, 42)},
   };
   MemoryArchiveOutput out;
   ArchiveWriter writer(out);

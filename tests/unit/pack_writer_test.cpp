@@ -12,21 +12,9 @@
 #include "archive_test_support.hpp"
 #include "pack/archive_writer.hpp"
 #include "sfx_scripted_host.hpp"
+#include "test_values.hpp"
 
 namespace {
-
-TimeStamp Time(uint32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute,
-               uint32_t second, uint32_t fraction) {
-  TimeStamp t;
-  t.Year = year;
-  t.Month = month;
-  t.Day = day;
-  t.Hour = hour;
-  t.Minute = minute;
-  t.Second = second;
-  t.Fraction = fraction;
-  return t;
-}
 
 void ExpectSameTime(const TimeStamp& got, const TimeStamp& want, const char* what) {
   EXPECT_EQ(got.Year, want.Year) << what;
@@ -71,7 +59,7 @@ class PackWriterTest : public ::testing::Test {
 TEST_F(PackWriterTest, BytesMatchHandBuiltHeaders) {
   EntryInfo info;
   info.Name = "dir/a.txt";
-  info.Times.Modification = Time(2025, 3, 14, 11, 17, 30, 0);
+  info.Times.Modification = MakeTimeStamp(2025, 3, 14, 11, 17, 30, 0);
   Bytes written = Write([&](ArchiveWriter& w) { w.AddFile(info, Bytes{'x', 'y', 'z'}); });
   Bytes expected =
       Concat({Signature(), MainHeaderBytes(), StoredFile("dir\\a.txt", "xyz"), EndHeaderBytes()});
@@ -108,10 +96,10 @@ TEST_F(PackWriterTest, EntriesRoundTrip) {
       {"unix.sh", NameForm::Auto, false, 0x81ED, kHostUnix, u"", "unix.sh"},
   };
   EntryTimes times;
-  times.Modification = Time(2024, 2, 29, 23, 59, 59, 9999999);
-  times.Creation = Time(2001, 1, 2, 3, 4, 6, 0x120000);
-  times.Access = Time(2030, 12, 31, 0, 0, 1, 1);
-  times.Archiving = Time(1999, 6, 7, 8, 9, 10, 0x3400);
+  times.Modification = MakeTimeStamp(2024, 2, 29, 23, 59, 59, 9999999);
+  times.Creation = MakeTimeStamp(2001, 1, 2, 3, 4, 6, 0x120000);
+  times.Access = MakeTimeStamp(2030, 12, 31, 0, 0, 1, 1);
+  times.Archiving = MakeTimeStamp(1999, 6, 7, 8, 9, 10, 0x3400);
   Bytes archive = Write([&](ArchiveWriter& w) {
     for (const Item& item : items) {
       EntryInfo info;
