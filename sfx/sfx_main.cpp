@@ -9,6 +9,7 @@
 #include "platform/strings.hpp"
 #include "sfx/command_line.hpp"
 #include "sfx/sfx_options.hpp"
+#include "sfx/temp_folder.hpp"
 
 namespace {
 
@@ -37,6 +38,7 @@ void SfxMain(const char* commandLine, const char* moduleFileName, ModuleWindows&
   windows.LoadUiComponents();
   windows.RunStartDialog();
   windows.ReleaseUiComponents();
+  if (Options.UseTempFolder) DeleteTempFolder();
 
   // Secrets do not outlive the run.
   FillBytes(TypedPassword, 0, sizeof(TypedPassword));

@@ -3,12 +3,11 @@
 #include "sfx/win32/module_windows_win32.hpp"
 
 #include <windows.h>
-// After windows.h:
-#include <commctrl.h>
 
 #include "platform/error_reporter.hpp"
 #include "resources/resource_ids.h"
 #include "sfx/start_dialog_state.hpp"
+#include "sfx/ui_services.hpp"
 
 namespace {
 
@@ -56,10 +55,7 @@ void Win32ModuleWindows::LoadImages() {
 }
 
 void Win32ModuleWindows::LoadUiComponents() {
-  INITCOMMONCONTROLSEX controls = {};
-  controls.dwSize = sizeof(controls);
-  controls.dwICC = ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES;
-  InitCommonControlsEx(&controls);
+  ::LoadUiComponents();
 }
 
 void Win32ModuleWindows::RunStartDialog() {
@@ -67,7 +63,9 @@ void Win32ModuleWindows::RunStartDialog() {
   MainDialog = nullptr;
 }
 
-void Win32ModuleWindows::ReleaseUiComponents() {}
+void Win32ModuleWindows::ReleaseUiComponents() {
+  ::ReleaseUiComponents();
+}
 
 void Win32ModuleWindows::ReleaseImages() {
   if (moduleIcon != nullptr) DestroyIcon(moduleIcon);

@@ -12,6 +12,8 @@
 #include "resources/resource_ids.h"
 #include "sfx/script_delete.hpp"
 #include "sfx/script_saved_path.hpp"
+#include "sfx/setup_program.hpp"
+#include "sfx/shortcuts.hpp"
 
 namespace {
 
@@ -136,9 +138,13 @@ void Win32ScriptHost::EndDialog(void* window) {
   if (window != nullptr) ::EndDialog(AsWindow(window), 0);
 }
 
-void Win32ScriptHost::RunSetupProgram(const char*, bool) {}
+void Win32ScriptHost::RunSetupProgram(const char* commandLine, bool isPresetup) {
+  ::RunSetupProgram(commandLine, isPresetup);
+}
 
-void Win32ScriptHost::CreateShortcut(const char* const[kShortcutFieldCount]) {}
+void Win32ScriptHost::CreateShortcut(const char* const fields[kShortcutFieldCount]) {
+  ::CreateShortcut(fields);
+}
 
 void Win32ScriptHost::DeleteMatching(const char* mask) {
   char current[kMaxPath];
