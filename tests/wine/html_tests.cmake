@@ -1,0 +1,18 @@
+# The HTML text viewer under Wine. Included by tests/wine/CMakeLists.txt.
+#
+# html_viewer_test.cpp drives the viewer in a window of its own: the browser
+# site, the plain-text fallback with the browser library disabled (fast), and
+# once with Wine's browser control, whose document never comes, so the 10 s
+# wait runs out.
+add_executable(win_html_viewer_test ${CMAKE_CURRENT_LIST_DIR}/html_viewer_test.cpp)
+target_link_libraries(win_html_viewer_test PRIVATE zof_sfx ${ZOF_GTEST})
+target_link_options(win_html_viewer_test PRIVATE -static)
+zof_warnings(win_html_viewer_test)
+
+add_test(NAME win_html_viewer_fallback
+         COMMAND win_html_viewer_test --gtest_filter=-*BrowserWait*)
+set_tests_properties(win_html_viewer_fallback PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
+                     ENVIRONMENT "WINEDLLOVERRIDES=ieframe=d")
+add_test(NAME win_html_viewer_browser_wait
+         COMMAND win_html_viewer_test --gtest_filter=*BrowserWait*)
+set_tests_properties(win_html_viewer_browser_wait PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180)
