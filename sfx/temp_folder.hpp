@@ -1,6 +1,31 @@
-// The temporary folder of a run in temporary mode.
+// The temporary folder of a run in temporary mode: removed at the end, and
+// only ever a folder whose name the run itself made ("ZofSFX" and a number).
 #pragma once
+#include <cstddef>
 
-// Removes the temporary folder the run extracted into (only when
-// Options.UseTempFolder is set).
+// The start of every temporary folder's name.
+extern const char kTempFolderNamePrefix[];
+
+// True when the name part of folder begins with kTempFolderNamePrefix (ignoring
+// case).
+bool IsTempFolderName(const char* folder);
+
+// What removing the folder needs from the system.
+class TempFolderOperations {
+ public:
+  virtual ~TempFolderOperations() = default;
+  virtual void CurrentFolder(char* buffer, size_t size) = 0;
+  virtual void SetCurrentFolder(const char* folder) = 0;
+  // Deletes the folder (an absolute path) with everything in it, silently.
+  virtual void DeleteTree(const char* folder) = 0;
+};
+// The system's operations (the module's on Win32; none elsewhere).
+TempFolderOperations& DefaultTempFolderOperations();
+
+// Removes the current folder (the destination, in temporary mode the temporary
+// folder) unless the user declined temporary mode or its name is not one of
+// ours; the current folder moves to its parent first.
+void DeleteTempFolderWith(TempFolderOperations& operations, bool declined);
+// The above with the system's operations, only when Options.UseTempFolder is
+// set.
 void DeleteTempFolder();

@@ -2,8 +2,6 @@
 #include "sfx/win32/script_host_win32.hpp"
 
 #include <windows.h>
-// After windows.h:
-#include <shellapi.h>
 
 #include "platform/heap.hpp"
 #include "platform/path_names.hpp"
@@ -14,6 +12,7 @@
 #include "sfx/script_saved_path.hpp"
 #include "sfx/setup_program.hpp"
 #include "sfx/shortcuts.hpp"
+#include "sfx/win32/shell_delete_win32.hpp"
 
 namespace {
 
@@ -42,18 +41,7 @@ bool ReadRegistryString(HKEY root, const char* keyName, const char* valueName, c
 
 class ShellDeleteOperations final : public DeleteOperations {
  public:
-  void DeleteTree(const char* folder) override {
-    // The shell wants a full path in a list ended by two zeros.
-    char list[kMaxPath + 1];
-    DWORD length = GetFullPathNameA(folder, kMaxPath, list, nullptr);
-    if (length == 0 || length >= kMaxPath) return;
-    list[length + 1] = 0;
-    SHFILEOPSTRUCTA operation = {};
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = list;
-    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
-    SHFileOperationA(&operation);
-  }
+  void DeleteTree(const char* folder) override { ShellDeleteTree(folder); }
   bool Rename(const char* from, const char* to) override { return MoveFileA(from, to) != 0; }
   void DeleteAtRestart(const char* path) override {
     MoveFileExA(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);

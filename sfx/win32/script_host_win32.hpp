@@ -16,8 +16,7 @@ class Win32ScriptHost : public ScriptHost {
   void AddDestinationChoice(void* window, const char* path) override;
   bool AskYesNo(void* window, const char* question, const char* caption) override;
   void EndDialog(void* window) override;
-  // Setup programs and shortcuts belong to their own modules; this host starts
-  // and creates nothing until they are wired in (a subclass or an edit here).
+  // Handed on to the setup program and shortcut modules.
   void RunSetupProgram(const char* commandLine, bool isPresetup) override;
   void CreateShortcut(const char* const fields[kShortcutFieldCount]) override;
   void DeleteMatching(const char* mask) override;
