@@ -37,7 +37,9 @@ std::string ProgramPath;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zof a [-m0..-m5] [-s] [--no-filters] [-p[PASSWORD]|-hp[PASSWORD]] [-C DIR] "
+    "usage: zof a [-m0..-m5] [--ppm[=ORDER[:MEM]]] [-s] [--no-filters] "
+    "[-p[PASSWORD]|-hp[PASSWORD]] "
+    "[-C DIR] "
     "[-z FILE] [--sfx[=MODULE]] [-vSIZE[k|m|g] [--old-volume-names]] ARCHIVE PATH...";
 constexpr const char* kDefaultModule = "zofsfx.exe";
 
@@ -59,6 +61,7 @@ struct AddOptions {
   int level = 3;        // -m0 stores, -m1..-m5 compress (fastest .. smallest)
   bool solid = false;   // -s
   bool filters = true;  // --no-filters clears it
+  PpmUse ppm;           // --ppm forces PPM blocks; -m5 chooses the smaller per block
   bool sfx = false;
   std::string module;
   uint64_t volumeSize = 0;      // -vSIZE: a set of volumes of at most this size
@@ -238,6 +241,32 @@ class Collector {
   std::set<std::string> seen_;
 };
 
+// ORDER[:MEM] of --ppm; an order the block header cannot express (17, 18,
+// 20, ...) becomes the next lower one it can. Empty keeps the defaults.
+bool ParsePpmValue(const std::string& value, PpmUse& ppm) {
+  if (value.empty()) return true;
+  auto number = [](const std::string& text, int* out) {
+    if (text.empty() || text.size() > 3) return false;
+    int n = 0;
+    for (char c : text) {
+      if (c < '0' || c > '9') return false;
+      n = n * 10 + (c - '0');
+    }
+    *out = n;
+    return true;
+  };
+  size_t colon = value.find(':');
+  int order = 0, mem = ppm.MemoryMiB;
+  if (!number(value.substr(0, colon), &order) || order < 2 || order > 64) return false;
+  if (colon != std::string::npos &&
+      (!number(value.substr(colon + 1), &mem) || mem < 1 || mem > 256)) {
+    return false;
+  }
+  ppm.Order = PpmEncoder::NearestOrder(order);
+  ppm.MemoryMiB = mem;
+  return true;
+}
+
 // Options may come anywhere before "--"; -C applies to every PATH.
 int ParseOptions(const std::vector<std::string>& args, AddOptions& options) {
   std::vector<std::string> operands;
@@ -252,6 +281,11 @@ int ParseOptions(const std::vector<std::string>& args, AddOptions& options) {
       operands.push_back(arg);
     } else if (arg.size() == 3 && arg.compare(0, 2, "-m") == 0 && arg[2] >= '0' && arg[2] <= '5') {
       options.level = arg[2] - '0';
+    } else if (arg == "--ppm" || arg.compare(0, 6, "--ppm=") == 0) {
+      if (!ParsePpmValue(arg.size() > 6 ? arg.substr(6) : std::string(), options.ppm)) {
+        return Usage("--ppm=ORDER[:MEM] needs an order of 2..64 and a memory of 1..256 (MiB)");
+      }
+      options.ppm.When = PpmUse::Mode::Always;
     } else if (arg == "-z" || arg == "-C") {
       if (i + 1 >= args.size()) return Usage(arg + " needs a file or folder name");
       (arg == "-z" ? options.commentFile : options.directory) = args[++i];
@@ -324,6 +358,12 @@ int RunAddCommand(const std::vector<std::string>& args) {
   int usage = ParseOptions(args, options);
   if (usage >= 0) return usage;
   if (options.solid && options.level == 0) return Usage("solid archives (-s) need -m1..-m5");
+  if (options.ppm.When == PpmUse::Mode::Always && options.level == 0) {
+    return Usage("--ppm compresses; it does not go with -m0");
+  }
+  if (options.ppm.When == PpmUse::Mode::Never && options.level == 5) {
+    options.ppm.When = PpmUse::Mode::Smaller;
+  }
   ErrorReporter::Reset();
   if (options.askPassword) {
     if (!CanAskPassword()) {
@@ -403,7 +443,7 @@ int RunAddCommand(const std::vector<std::string>& args) {
   ArchiveWriter writer(output, archiveOptions);
   std::unique_ptr<LzEntryEncoder> encoder;
   if (options.level > 0)
-    encoder.reset(new LzEntryEncoder(options.level, options.solid, options.filters));
+    encoder.reset(new LzEntryEncoder(options.level, options.solid, options.filters, options.ppm));
   writer.Begin();
   if (!comment.empty()) writer.AddComment(std::string(comment.begin(), comment.end()));
 

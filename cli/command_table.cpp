@@ -19,10 +19,15 @@ int RunTest(const std::vector<std::string>& args) {
 const std::vector<CliCommand>& Commands() {
   static const std::vector<CliCommand> commands = {
       {"a", "create an archive from files and folders",
-       "zof a [-m0..-m5] [-s] [--no-filters] [-p[PW]|-hp[PW]] [-vSIZE [--old-volume-names]]\n"
-       "      [-C DIR] [-z FILE] [--sfx[=MODULE]] ARCHIVE PATH...\n"
+       "zof a [-m0..-m5] [--ppm[=ORDER[:MEM]]] [-s] [--no-filters] [-p[PW]|-hp[PW]]\n"
+       "      [-vSIZE [--old-volume-names]] [-C DIR] [-z FILE] [--sfx[=MODULE]] ARCHIVE PATH...\n"
        "    -m0          store the files without compression\n"
-       "    -m1..-m5     compress, from fastest (-m1) to smallest (-m5); default -m3\n"
+       "    -m1..-m5     compress, from fastest (-m1) to smallest (-m5); default -m3;\n"
+       "                 -m5 also tries context modelling (PPM) for each block and keeps\n"
+       "                 the smaller result (text usually ends up in PPM)\n"
+       "    --ppm[=ORDER[:MEM]]  compress everything with context modelling (PPM):\n"
+       "                 model order 2..64 (default 6), model memory 1..256 MiB\n"
+       "                 (default 16); extracting needs that much memory too\n"
        "    -s           solid archive: each file continues the packed stream of the one\n"
        "                 before (needs -m1..-m5)\n"
        "    --no-filters do not apply the filters for executable code, bitmaps and audio\n"

@@ -178,8 +178,67 @@ void LzEncoder::Rebase() {
   finder_.SetBuffer(buffer_.get(), base_);
 }
 
+void LzEncoder::UsePpm(const PpmUse& use) {
+  ppmUse_ = use;
+  ppm_.reset(use.When == PpmUse::Mode::Never ? nullptr : new PpmBlockWriter(use));
+}
+
+void LzEncoder::EncodeChosenBlock(const std::vector<LzToken>& tokens, const uint8_t* data,
+                                  bool last, BitWriter& out, const LzCoderState& start,
+                                  const PackedSink& sink) {
+  const PpmBlockWriter::RecordBytes records = [this](uint32_t i) -> const std::vector<uint8_t>& {
+    return records_[i].Bytes;
+  };
+  const PpmBlockEnd end = last ? PpmBlockEnd::EntryEnd : PpmBlockEnd::NextLz;
+  auto sendPpm = [&] {
+    // PPM output never moves: LZ blocks before it are complete and padded.
+    out.AlignToByte();
+    std::vector<uint8_t> lzBytes = out.TakeBytes();
+    if (!lzBytes.empty()) sink(lzBytes.data(), lzBytes.size());
+    std::vector<uint8_t>& bytes = ppm_->Bytes();
+    if (!bytes.empty()) sink(bytes.data(), bytes.size());
+    bytes.clear();
+  };
+
+  if (ppmUse_.When == PpmUse::Mode::Always) {
+    // PPM copies leave the decoder's recent distances as they were.
+    if (!ppm_->BlockOpen()) stats_.PpmBlocks++;
+    ppm_->Encode(data, tokens, records, last ? PpmBlockEnd::EntryEnd : PpmBlockEnd::Open);
+    state_ = start;
+    sendPpm();
+    return;
+  }
+
+  // The smaller of both: the LZ block is written, then taken back when the
+  // PPM block is smaller (its tables never reach the decoder).
+  const BitWriter savedOut = out;
+  uint8_t savedLengths[lz::kTableLengthsTotal];
+  memcpy(savedLengths, previousLengths_, sizeof(savedLengths));
+  const Statistics savedStats = stats_;
+  const uint64_t before = out.BitCount();
+  EncodeBlock(tokens, last, out);
+  const uint64_t lzBits = out.BitCount() - before;
+  ppm_->Try(data, tokens, records, end);
+  const uint64_t padBits = (8 - before % 8) % 8;
+  const uint64_t ppmBits = padBits + 8 * uint64_t(ppm_->TryBytes().size());
+  if (ppmBits >= lzBits) {
+    ppm_->Drop();
+    return;
+  }
+  out = savedOut;
+  memcpy(previousLengths_, savedLengths, sizeof(savedLengths));
+  stats_ = savedStats;
+  stats_.PpmBlocks++;
+  state_ = start;
+  ppm_->Keep();
+  sendPpm();
+}
+
 bool LzEncoder::EncodeEntry(const EntryReader& read, const PackedSink& sink, bool solid) {
-  if (!solid) ResetStream();
+  if (!solid) {
+    ResetStream();
+    if (ppm_) ppm_->NonSolidStart();
+  }
   eof_ = false;
   nextRecord_ = 0;
   entryStart_ = pos_;
@@ -191,6 +250,7 @@ bool LzEncoder::EncodeEntry(const EntryReader& read, const PackedSink& sink, boo
     if (!Fill(read, pos_ + level_.BlockSize + kLookahead)) return false;
     const uint32_t dataEnd = base_ + filled_;
     const uint32_t blockEnd = std::min(pos_ + level_.BlockSize, dataEnd);
+    const uint32_t blockStart = pos_;
     tokens.clear();
     // The block keeps its working state in state_; the coder replays it.
     LzCoderState start = state_;
@@ -217,7 +277,11 @@ bool LzEncoder::EncodeEntry(const EntryReader& read, const PackedSink& sink, boo
     state_ = start;
     // Records past the end of the data are dropped.
     const bool last = eof_ && pos_ == dataEnd;
-    EncodeBlock(tokens, last, out);
+    if (ppm_) {
+      EncodeChosenBlock(tokens, buffer_.get() + (blockStart - base_), last, out, start, sink);
+    } else {
+      EncodeBlock(tokens, last, out);
+    }
     std::vector<uint8_t> bytes = out.TakeBytes();
     if (!bytes.empty()) sink(bytes.data(), bytes.size());
     if (last) break;

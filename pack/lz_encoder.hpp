@@ -12,7 +12,9 @@
 // byte-aligned table section, so a PPM block (header bit 15, see
 // pack/ppm_encoder.hpp) can take the place of one; an LZ block after it
 // starts with a table section again (the PPM escape then 0 announces it).
-// Filter records: SetFilterRecords before EncodeEntry.
+// With UsePpm, blocks become PPM blocks (always, or where that is smaller
+// than the LZ block; see pack/ppm_block_writer.hpp). Filter records:
+// SetFilterRecords before EncodeEntry.
 //
 // Levels 1 (fastest) .. 5 (smallest): hash chains of growing depth with
 // greedy (1) or lazy (2..4) parsing, and a cost-based optimal parse (5).
@@ -25,6 +27,7 @@
 #include "pack/bit_writer.hpp"
 #include "pack/lz_symbols.hpp"
 #include "pack/match_finder_hash_chain.hpp"
+#include "pack/ppm_block_writer.hpp"
 #include "unpack/lz_tables.hpp"
 
 struct LzLevel {
@@ -64,6 +67,10 @@ class LzEncoder {
   };
   void SetFilterRecords(std::vector<FilterRecordAt> records) { records_ = std::move(records); }
 
+  // PPM blocks from the next EncodeEntry on (call before the first entry;
+  // Mode::Never, the default, writes LZ blocks only).
+  void UsePpm(const PpmUse& use);
+
   // Counts of the main symbols, the low-distance repeat symbol and the
   // table sections written so far (tests and statistics).
   struct Statistics {
@@ -71,6 +78,7 @@ class LzEncoder {
     uint64_t LowDistanceRepeats = 0;
     uint64_t TableSections = 0;
     uint64_t DeltaTableSections = 0;
+    uint64_t PpmBlocks = 0;  // PPM blocks kept (an open one counts once)
   };
   const Statistics& Stats() const { return stats_; }
   // When set, the tokens of every block are appended here (tests).
@@ -85,6 +93,9 @@ class LzEncoder {
   void ParseOptimalBlock(uint32_t blockEnd, std::vector<LzToken>& tokens);
   void InsertUpTo(uint32_t end);
   void EncodeBlock(const std::vector<LzToken>& tokens, bool last, BitWriter& out);
+  // The block of tokens (its bytes start at data) as LZ or PPM, as UsePpm asked.
+  void EncodeChosenBlock(const std::vector<LzToken>& tokens, const uint8_t* data, bool last,
+                         BitWriter& out, const LzCoderState& start, const PackedSink& sink);
 
   std::vector<FilterRecordAt> records_;
   size_t nextRecord_ = 0;
@@ -107,4 +118,6 @@ class LzEncoder {
   uint8_t lastLengths_[lz::kTableLengthsTotal] = {};
   bool haveLastLengths_ = false;
   Statistics stats_;
+  PpmUse ppmUse_;
+  std::unique_ptr<PpmBlockWriter> ppm_;
 };

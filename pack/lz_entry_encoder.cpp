@@ -43,8 +43,10 @@ bool DependsOnContent(const std::vector<FilterBlock>& blocks) {
 
 }  // namespace
 
-LzEntryEncoder::LzEntryEncoder(int level, bool solid, bool filters)
-    : level_(ClampLevel(level)), solid_(solid), filters_(filters), encoder_(level_) {}
+LzEntryEncoder::LzEntryEncoder(int level, bool solid, bool filters, const PpmUse& ppm)
+    : level_(ClampLevel(level)), solid_(solid), filters_(filters), ppm_(ppm), encoder_(level_) {
+  encoder_.UsePpm(ppm_);
+}
 
 uint8_t LzEntryEncoder::Method() const {
   return static_cast<uint8_t>(kMethodFastest + level_ - 1);
@@ -110,7 +112,10 @@ bool LzEntryEncoder::EncodeSmaller(const std::vector<uint8_t>& plain,
   encoder_.SetFilterRecords(std::move(records));
   encoder_.EncodeEntry(ChainedReader(filtered, offset, true, false, none), collect(withFilters),
                        false);
-  if (!trial_) trial_.reset(new LzEncoder(level_));
+  if (!trial_) {
+    trial_.reset(new LzEncoder(level_));
+    trial_->UsePpm(ppm_);
+  }
   offset = 0;
   trial_->EncodeEntry(ChainedReader(plain, offset, true, false, none), collect(without), false);
   const std::vector<uint8_t>& smaller =

@@ -26,7 +26,8 @@ class LzEntryEncoder : public EntryEncoder {
   // Entries up to this size are read whole and filtered where that pays.
   static constexpr size_t kFilterWholeEntryLimit = size_t(64) << 20;
 
-  LzEntryEncoder(int level, bool solid, bool filters = true);
+  // ppm: PPM blocks always or where smaller (see pack/ppm_block_writer.hpp).
+  LzEntryEncoder(int level, bool solid, bool filters = true, const PpmUse& ppm = PpmUse());
   uint8_t Method() const override;
   uint8_t Version() const override { return kVersion29; }
   bool Encode(const EntryReader& read, const PackedSink& sink) override;
@@ -42,6 +43,7 @@ class LzEntryEncoder : public EntryEncoder {
   int level_;
   bool solid_;
   bool filters_;
+  PpmUse ppm_;
   size_t wholeEntryLimit_ = kFilterWholeEntryLimit;
   bool started_ = false;
   LzEncoder encoder_;

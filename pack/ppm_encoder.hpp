@@ -70,6 +70,14 @@ class PpmEncoder {
     NeedReset = true;
   }
   int RestartCount() const { return Model.RestartCount; }
+  // Whether the next block must start a new model (header bit 5).
+  bool NeedsReset() const { return NeedReset || !Model.HasModel(); }
+  // An exact copy of other's model, escape character and reset state.
+  void CopyFrom(const PpmEncoder& other) {
+    Model.CopyFrom(other.Model);
+    EscapeChar = other.EscapeChar;
+    NeedReset = other.NeedReset;
+  }
 
  private:
   void Finish(uint8_t command);

@@ -34,6 +34,29 @@ void PpmArena::Stop() {
   End = 0;
 }
 
+void PpmArena::CopyFrom(const PpmArena& other) {
+  if (other.Base == nullptr) {
+    Stop();
+    return;
+  }
+  Start(other.Size >> 20);
+  End = other.End;
+  TextPos = other.TextPos;
+  TextLimit = other.TextLimit;
+  UnitAreaStart = other.UnitAreaStart;
+  LowUnit = other.LowUnit;
+  HighUnit = other.HighUnit;
+  GlueCountdown = other.GlueCountdown;
+  memcpy(FreeLists, other.FreeLists, sizeof(FreeLists));
+  // The whole text area: successors may point at text not yet rewritten.
+  memcpy(Base, other.Base, LowUnit);
+  // The byte at LowUnit may carry the merge's guard; the top spare unit too.
+  const uint32_t top = End + kUnitSize;
+  uint32_t from = LowUnit < HighUnit ? HighUnit : LowUnit;
+  if (LowUnit < top) Base[LowUnit] = other.Base[LowUnit];
+  if (from < top) memcpy(Base + from, other.Base + from, top - from);
+}
+
 void PpmArena::Init() {
   for (uint32_t& head : FreeLists) head = 0;
   TextPos = 0;

@@ -46,6 +46,11 @@ class PpmArena {
   // frees it and allocates anew (exhaustion is the fatal memory error).
   bool Start(uint32_t memMiB);
   void Stop();
+  // Makes this arena an exact copy of other: same size (the block is kept
+  // when the size matches), positions, free lists and the bytes in use. The
+  // untouched gap between LowUnit and HighUnit is not copied (whatever is cut
+  // from it is written before it is read). Used by the encoder to try a block and take it back.
+  void CopyFrom(const PpmArena& other);
   // An empty arena in the held block (every model restart).
   void Init();
 

@@ -34,6 +34,32 @@ class PpmModelCore {
     B = nullptr;
     Current = Longest = Found = 0;
   }
+  // Makes this model an exact copy of other (arena contents included), so
+  // that coding goes on from the same state.
+  void CopyFrom(const PpmModelCore& other) {
+    Arena.CopyFrom(other.Arena);
+    B = Arena.HasMemory() ? Arena.At(0) : nullptr;
+    Rc = other.Rc;
+    MaskStamp = other.MaskStamp;
+    ModelOrder = other.ModelOrder;
+    RestartCount = other.RestartCount;
+    Current = other.Current;
+    Longest = other.Longest;
+    Found = other.Found;
+    OrderDrop = other.OrderDrop;
+    HitRun = other.HitRun;
+    HitRunInit = other.HitRunInit;
+    LastHit = other.LastHit;
+    EscInit = other.EscInit;
+    MaskedCount = other.MaskedCount;
+    HighSymbolFlag = other.HighSymbolFlag;
+    LowCount = other.LowCount;
+    HighCount = other.HighCount;
+    memcpy(Mask, other.Mask, sizeof(Mask));
+    memcpy(BinaryProb, other.BinaryProb, sizeof(BinaryProb));
+    memcpy(EscapeEstimators, other.EscapeEstimators, sizeof(EscapeEstimators));
+    DummyEstimator = other.DummyEstimator;
+  }
   // Codes one symbol. Decoding returns it (target ignored), or -1 on damaged
   // data; encoding codes target and returns it.
   int CodeSymbol(int target);

@@ -1,0 +1,151 @@
+#include "pack/ppm_block_writer.hpp"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t kRunMax = 259;  // escape + 5: 4..259 bytes from distance 1
+constexpr uint32_t kRunLeast = 4;
+constexpr uint32_t kCopyMax = 287;  // escape + 4: 32..287 bytes
+constexpr uint32_t kCopyLeast = 32;
+constexpr uint32_t kCopyMaxDistance = 0x1000001;
+
+// The rarest byte value of data (the lowest value among equals).
+int RarestByte(const uint8_t* data, size_t size, const int current, bool* rarer) {
+  size_t counts[256] = {};
+  for (size_t i = 0; i < size; ++i) counts[data[i]]++;
+  int best = 0;
+  for (int c = 1; c < 256; ++c) {
+    if (counts[c] < counts[best]) best = c;
+  }
+  *rarer = counts[best] < counts[current];
+  return best;
+}
+
+}  // namespace
+
+PpmBlockWriter::PpmBlockWriter(const PpmUse& use)
+    : use_(use), model_(new PpmEncoder()), trial_(new PpmEncoder()) {}
+
+void PpmBlockWriter::NonSolidStart() {
+  model_->NonSolidStart();
+  trialInSync_ = false;
+  open_ = false;
+}
+
+void PpmBlockWriter::Encode(const uint8_t* data, const std::vector<LzToken>& tokens,
+                            const RecordBytes& records, PpmBlockEnd end) {
+  Code(*model_, &bytes_, data, tokens, records, end, &open_);
+  trialInSync_ = false;
+}
+
+void PpmBlockWriter::Try(const uint8_t* data, const std::vector<LzToken>& tokens,
+                         const RecordBytes& records, PpmBlockEnd end) {
+  if (!trialInSync_) trial_->CopyFrom(*model_);
+  trialInSync_ = false;
+  tryBytes_.clear();
+  bool open = false;
+  Code(*trial_, &tryBytes_, data, tokens, records, end, &open);
+}
+
+void PpmBlockWriter::Keep() {
+  std::swap(model_, trial_);
+  bytes_.insert(bytes_.end(), tryBytes_.begin(), tryBytes_.end());
+  tryBytes_.clear();
+}
+
+void PpmBlockWriter::Drop() {
+  tryBytes_.clear();
+}
+
+void PpmBlockWriter::SendRepeat(PpmEncoder& encoder, const uint8_t* at, uint32_t distance,
+                                uint32_t length) {
+  const bool run = distance == 1;
+  const uint32_t least = run ? kRunLeast : kCopyLeast;
+  const uint32_t most = run ? kRunMax : kCopyMax;
+  const bool worth =
+      run ? length >= use_.RunMin : length >= use_.MatchMin && distance <= kCopyMaxDistance;
+  if (worth) {
+    while (length >= least) {
+      uint32_t chunk = std::min(length, most);
+      // Leave no remainder too short for a command of its own.
+      if (length - chunk != 0 && length - chunk < least) chunk = length - least;
+      encoder.EncodeMatch(distance, chunk);
+      at += chunk;
+      length -= chunk;
+    }
+  }
+  encoder.EncodeBytes(at, length);
+}
+
+void PpmBlockWriter::Code(PpmEncoder& encoder, std::vector<uint8_t>* out, const uint8_t* data,
+                          const std::vector<LzToken>& tokens, const RecordBytes& records,
+                          PpmBlockEnd end, bool* open) {
+  if (!*open) {
+    PpmBlockOptions options;
+    options.Order = use_.Order;
+    options.MemoryMiB = use_.MemoryMiB;
+    if (encoder.NeedsReset()) {
+      size_t size = 0;
+      for (const LzToken& t : tokens) {
+        if (t.Length != kFilterRecordToken) size += t.Length == 0 ? 1 : t.Length;
+      }
+      bool rarer = false;
+      int escape = RarestByte(data, size, encoder.Escape(), &rarer);
+      if (rarer) options.NewEscape = escape;
+    }
+    encoder.StartBlock(out, options);
+    *open = true;
+  }
+
+  // Consecutive matches at one distance form one repeat.
+  uint32_t repeatDistance = 0, repeatLength = 0;
+  const uint8_t* repeatAt = data;
+  const uint8_t* p = data;
+  auto flush = [&] {
+    if (repeatLength != 0) SendRepeat(encoder, repeatAt, repeatDistance, repeatLength);
+    repeatLength = 0;
+  };
+  const uint8_t* literalsFrom = p;
+  auto sendLiterals = [&] {
+    encoder.EncodeBytes(literalsFrom, static_cast<size_t>(p - literalsFrom));
+  };
+  for (const LzToken& t : tokens) {
+    if (t.Length == 0) {
+      if (repeatLength != 0) {
+        flush();
+        literalsFrom = p;
+      }
+      ++p;
+      continue;
+    }
+    if (t.Length == kFilterRecordToken) {
+      sendLiterals();
+      flush();
+      encoder.EncodeCommand(3);
+      for (uint8_t b : records(t.Distance)) encoder.EncodeRaw(b);
+      literalsFrom = p;
+      continue;
+    }
+    sendLiterals();
+    literalsFrom = p;
+    if (repeatLength != 0 && t.Distance != repeatDistance) flush();
+    if (repeatLength == 0) {
+      repeatDistance = t.Distance;
+      repeatAt = p;
+    }
+    repeatLength += t.Length;
+    p += t.Length;
+    literalsFrom = p;
+  }
+  sendLiterals();
+  flush();
+
+  if (end == PpmBlockEnd::NextLz) {
+    encoder.EndBlock();
+    *open = false;
+  } else if (end == PpmBlockEnd::EntryEnd) {
+    encoder.EndEntry();
+    *open = false;
+  }
+}
