@@ -16,3 +16,22 @@ set_tests_properties(win_html_viewer_fallback PROPERTIES FIXTURES_REQUIRED wine 
 add_test(NAME win_html_viewer_browser_wait
          COMMAND win_html_viewer_test --gtest_filter=*BrowserWait*)
 set_tests_properties(win_html_viewer_browser_wait PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180)
+
+# The module's start dialog with the viewer: an HTML script text through the
+# fallback (browser library disabled), and the default text after the wait for
+# Wine's browser control. Both installers are packed once by zof.exe.
+if(TARGET zof)
+  set(html_module ${CMAKE_CURRENT_LIST_DIR}/html_module_tests)
+  add_test(NAME html_module_pack COMMAND ${html_module} pack ${PROJECT_BINARY_DIR})
+  set_tests_properties(html_module_pack PROPERTIES FIXTURES_REQUIRED wine
+                       FIXTURES_SETUP html_module TIMEOUT 180)
+  add_test(NAME html_module_fallback COMMAND ${html_module} fallback ${PROJECT_BINARY_DIR})
+  add_test(NAME html_module_browser_wait COMMAND ${html_module} browser_wait ${PROJECT_BINARY_DIR})
+  set_tests_properties(html_module_fallback html_module_browser_wait PROPERTIES
+                       FIXTURES_REQUIRED "wine;html_module" TIMEOUT 180
+                       RESOURCE_LOCK zofsfx_dialog)
+  # Disabled until the start dialog shows its texts through the viewer (it is
+  # being written at the same time); enable both together with it.
+  set_tests_properties(html_module_pack html_module_fallback html_module_browser_wait
+                       PROPERTIES DISABLED TRUE)
+endif()
