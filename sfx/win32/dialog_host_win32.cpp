@@ -8,8 +8,10 @@
 #include "generated/message_ids.hpp"
 #include "platform/error_reporter.hpp"
 #include "resources/resource_ids.h"
+#include "sfx/html_viewer.hpp"
 #include "sfx/sfx_options.hpp"
 #include "sfx/start_dialog_state.hpp"
+#include "sfx/temp_folder.hpp"
 
 namespace {
 
@@ -30,9 +32,10 @@ void SetSelectionFormat(HWND text, bool isError) {
   SendMessageA(text, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
 }
 
+// Both the rich-edit control and the plain edit placeholder clamp a position
+// past the end to the end.
 void MoveToEnd(HWND text) {
-  int length = GetWindowTextLengthA(text);
-  SendMessageA(text, EM_SETSEL, length, length);
+  SendMessageA(text, EM_SETSEL, 0x7FFFFFFF, 0x7FFFFFFF);
 }
 
 }  // namespace
@@ -42,6 +45,8 @@ void DialogHost::AppendLine(const char* text, bool isError) {
   HWND area = dialog != nullptr ? GetDlgItem(dialog, IDC_START_TEXT) : nullptr;
   if (area == nullptr) return;
   if (!InfoWindowInUse) {
+    // The log takes over the text area from the viewer's browser window.
+    StartDialogViewer.DestroyHtmlWindow();
     ShowWindow(area, SW_SHOW);
     SetWindowTextA(area, "");
   }
@@ -101,9 +106,16 @@ void DialogHost::FinalWait() {
   Finished = true;
   FatalStop = true;
   Extracting = false;
+  WaitForClose();
+  if (Options.UseTempFolder) DeleteTempFolder();
+}
+
+void DialogHost::WaitForClose() {
   HWND dialog = Dialog();
-  if (dialog == nullptr) return;
+  // No dialog, or one the user has closed already (Cancel during the run).
+  if (dialog == nullptr || RunState == RunStateValue::Closed) return;
   SetDlgItemTextA(dialog, IDOK, LoadMessage(MsgClose));
+  EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
   ShowWindow(dialog, SW_SHOW);
   // Nothing to read: close the dialog at once.
   if (Options.CommentText == nullptr && !InfoWindowInUse) {

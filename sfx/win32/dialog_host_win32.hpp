@@ -14,4 +14,8 @@ class DialogHost final : public Host {
   void SetEnvironment(const char* name, const char* value) override;
   uint32_t TickCount() override;
   void WaitForProcess(ProcessHandle process) override;
+
+ private:
+  // Shows the dialog with "Close" and pumps messages until it is closed.
+  void WaitForClose();
 };

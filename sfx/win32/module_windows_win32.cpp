@@ -1,50 +1,17 @@
-// The module's icon and bitmap, the common controls, and the start dialog. The
-// dialog shows its template; Install and Cancel only close it for now.
+// The module's icon and bitmap, the common controls, and the start dialog.
 #include "sfx/win32/module_windows_win32.hpp"
 
 #include <windows.h>
 
-#include "platform/error_reporter.hpp"
 #include "resources/resource_ids.h"
 #include "sfx/start_dialog_state.hpp"
 #include "sfx/ui_services.hpp"
+#include "sfx/win32/start_dialog_win32.hpp"
 
 namespace {
 
 HICON moduleIcon = nullptr;
 HBITMAP moduleBitmap = nullptr;
-
-INT_PTR CALLBACK StartDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  switch (message) {
-    case WM_INITDIALOG:
-      MainDialog = dialog;
-      if (moduleIcon != nullptr) {
-        SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(moduleIcon));
-      }
-      if (moduleBitmap != nullptr) {
-        SendDlgItemMessageA(dialog, IDC_START_BITMAP, STM_SETIMAGE, IMAGE_BITMAP,
-                            reinterpret_cast<LPARAM>(moduleBitmap));
-      }
-      return TRUE;
-    case WM_COMMAND:
-      switch (LOWORD(wParam)) {
-        case IDOK:
-          if (FatalStop) RunState = RunStateValue::Closed;
-          EndDialog(dialog, 1);
-          return TRUE;
-        case IDCANCEL:
-          RunState = RunStateValue::Closed;
-          EndDialog(dialog, 0);
-          return TRUE;
-        default:
-          break;
-      }
-      break;
-    default:
-      break;
-  }
-  return FALSE;
-}
 
 }  // namespace
 
@@ -59,7 +26,7 @@ void Win32ModuleWindows::LoadUiComponents() {
 }
 
 void Win32ModuleWindows::RunStartDialog() {
-  DialogBoxParamA(GetModuleHandleA(nullptr), "STARTDLG", nullptr, StartDialogProc, 0);
+  RunStartDialogBox(moduleIcon, moduleBitmap);
   MainDialog = nullptr;
 }
 
