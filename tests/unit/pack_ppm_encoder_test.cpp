@@ -40,51 +40,6 @@ TEST(PpmEncoder, ReproducesReferenceStreams) {
   }
 }
 
-std::vector<uint8_t> MakeText(size_t size, uint32_t seed) {
-  static const char* const kWords[] = {
-      "the",    "model",   "of",      "a",       "context",   "escape",  "symbol", "and",
-      "arena",  "memory",  "restart", "while",   "frequency", "order",   "to",     "is",
-      "binary", "decoder", "encoder", "in",      "which",     "state",   "range",  "units",
-      "text",   "block",   "header",  "archive", "window",    "program", "data",   "file"};
-  std::mt19937 rng(seed);
-  std::string s;
-  while (s.size() < size) {
-    int words = 4 + static_cast<int>(rng() % 12);
-    for (int i = 0; i < words; i++) {
-      std::string w = kWords[rng() % 32];
-      if (i == 0) w[0] = static_cast<char>(w[0] - 32);
-      s += w;
-      s += i + 1 < words ? " " : (rng() % 5 == 0 ? ".\n" : ". ");
-    }
-  }
-  s.resize(size);
-  return std::vector<uint8_t>(s.begin(), s.end());
-}
-
-// Records of little-endian counters, small floats and zero runs, with noise.
-std::vector<uint8_t> MakeBinary(size_t size, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint8_t> v;
-  uint32_t counter = 0x1000;
-  while (v.size() < size) {
-    counter += 1 + rng() % 4;
-    for (int i = 0; i < 4; i++) v.push_back(static_cast<uint8_t>(counter >> (8 * i)));
-    v.push_back(static_cast<uint8_t>(rng() % 3 == 0 ? rng() : 0x3F));
-    v.push_back(0x80);
-    v.insert(v.end(), rng() % 6, 0);
-    if (rng() % 50 == 0) v.push_back(2);  // the default escape byte
-  }
-  v.resize(size);
-  return v;
-}
-
-std::vector<uint8_t> MakeRandom(size_t size, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint8_t> v(size);
-  for (uint8_t& b : v) b = static_cast<uint8_t>(rng());
-  return v;
-}
-
 struct RoundTripCase {
   const char* Kind;
   int Order;

@@ -1,0 +1,289 @@
+// PPM blocks in the packed stream of the entry encoder: always PPM (--ppm)
+// and the smaller of PPM and LZ per block (-m5), decoded by the LZ decoder.
+// Round trips of several kinds of data at several orders and model sizes,
+// solid entries continuing the model, the escape byte chosen at a model
+// start, filter records inside PPM blocks, and the model copy the per-block
+// choice relies on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pack/lz_entry_encoder.hpp"
+#include "tests/streams/memory_decoder_io.hpp"
+#include "tests/unit/ppm_test_support.hpp"
+#include "unpack/lz_decoder.hpp"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Pack(LzEntryEncoder& encoder, const Bytes& data) {
+  Bytes packed;
+  size_t offset = 0;
+  EntryReader read = [&](uint8_t* buffer, size_t capacity) -> int64_t {
+    size_t n = std::min({capacity, size_t(100000), data.size() - offset});
+    if (n) memcpy(buffer, data.data() + offset, n);
+    offset += n;
+    return int64_t(n);
+  };
+  PackedSink sink = [&](const uint8_t* p, size_t n) { packed.insert(packed.end(), p, p + n); };
+  EXPECT_TRUE(encoder.Encode(read, sink));
+  return packed;
+}
+
+struct Decoder {
+  Decoder() : Io({}, 4093), Lz(Io) { Lz.AllocateWindow(); }
+  Bytes Run(const Bytes& packed, size_t size, bool solid) {
+    Io.SetInput(packed);
+    Io.Output.clear();
+    Lz.SetUnpackedSize(int64_t(size));
+    Lz.Decode(29, solid);
+    return Io.Output;
+  }
+  MemoryDecoderIo Io;
+  LzDecoder Lz;
+};
+
+PpmUse Use(PpmUse::Mode mode, int order = 6, int mem = 16) {
+  PpmUse use;
+  use.When = mode;
+  use.Order = order;
+  use.MemoryMiB = mem;
+  return use;
+}
+
+void Put32(Bytes& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+
+// A small PE file: one code section full of near calls (the x86 filter's
+// records) followed by a data section of text.
+Bytes MakePe(size_t codeSize, uint32_t seed) {
+  Bytes text = MakeText(codeSize, seed);
+  Bytes f(0x400 + codeSize, 0);
+  f[0] = 'M';
+  f[1] = 'Z';
+  Put32(f, 0x3C, 0x80);
+  memcpy(&f[0x80], "PE\0\0", 4);
+  f[0x84] = 0x4C;
+  f[0x85] = 0x01;
+  f[0x86] = 1;     // sections
+  f[0x94] = 0xE0;  // optional header size
+  const size_t table = 0x80 + 24 + 0xE0;
+  memcpy(&f[table], ".text", 5);
+  Put32(f, table + 16, uint32_t(codeSize));
+  Put32(f, table + 20, 0x400);
+  Put32(f, table + 36, 0x60000020);
+  std::mt19937 rng(seed);
+  for (size_t i = 0x400; i + 5 <= f.size(); i += 5 + rng() % 4) {
+    f[i] = 0xE8;
+    Put32(f, i + 1, uint32_t(rng() % 4096 * 16) - uint32_t(i));
+  }
+  f.insert(f.end(), text.begin(), text.end());
+  return f;
+}
+
+struct KindCase {
+  const char* Kind;
+  PpmUse::Mode Mode;
+  int Order;
+  int MemoryMiB;
+  size_t Size;
+};
+
+Bytes MakeKind(const std::string& kind, size_t size) {
+  if (kind == "text") return MakeText(size, 1);
+  if (kind == "source") return MakeSource(size, 2);
+  if (kind == "binary") return MakeBinary(size, 3);
+  if (kind == "random") return MakeRandom(size, 4);
+  if (kind == "halves") {
+    // Text, then noise a few blocks long, then text again.
+    Bytes all = MakeText(size / 3, 5), noise = MakeRandom(size / 3, 6),
+          more = MakeText(size / 3, 7);
+    all.insert(all.end(), noise.begin(), noise.end());
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  }
+  // Varied: text, source, binary and noise in turns, so that the per-block
+  // choice changes and a small model restarts.
+  Bytes all;
+  for (uint32_t i = 0; all.size() < size; ++i) {
+    Bytes part = i % 4 == 0   ? MakeText(150000, i)
+                 : i % 4 == 1 ? MakeSource(150000, i)
+                 : i % 4 == 2 ? MakeBinary(150000, i)
+                              : MakeRandom(60000, i);
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  all.resize(size);
+  return all;
+}
+
+class PpmBlocksRoundTrip : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(PpmBlocksRoundTrip, DecodesWhatWasPacked) {
+  const KindCase& c = GetParam();
+  const Bytes data = MakeKind(c.Kind, c.Size);
+  LzEntryEncoder encoder(c.Mode == PpmUse::Mode::Smaller ? 5 : 3, false, true,
+                         Use(c.Mode, c.Order, c.MemoryMiB));
+  const Bytes packed = Pack(encoder, data);
+  Decoder decoder;
+  const Bytes out = decoder.Run(packed, data.size(), false);
+  ASSERT_EQ(out.size(), data.size());
+  EXPECT_TRUE(out == data);
+  const std::string kind = c.Kind;
+  const LzEncoder::Statistics& stats = encoder.Encoder().Stats();
+  if (c.Mode == PpmUse::Mode::Always) {
+    EXPECT_EQ(stats.PpmBlocks, 1u);
+    EXPECT_EQ(stats.TableSections, 0u);
+  }
+  if (kind == "text" || kind == "source") {
+    EXPECT_LT(packed.size(), data.size() / 4);
+  }
+  if (kind == "random") {
+    EXPECT_LT(packed.size(), data.size() + data.size() / 25);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PpmBlocksRoundTrip,
+    ::testing::Values(KindCase{"text", PpmUse::Mode::Always, 2, 16, 300000},
+                      KindCase{"source", PpmUse::Mode::Always, 6, 16, 300000},
+                      KindCase{"binary", PpmUse::Mode::Always, 16, 16, 300000},
+                      KindCase{"random", PpmUse::Mode::Always, 64, 4, 200000},
+                      KindCase{"text", PpmUse::Mode::Always, 64, 256, 100000},
+                      KindCase{"varied", PpmUse::Mode::Always, 16, 1, 1300000},
+                      KindCase{"varied", PpmUse::Mode::Smaller, 6, 1, 1100000},
+                      KindCase{"source", PpmUse::Mode::Smaller, 64, 8, 300000}),
+    [](const auto& param) {
+      return std::string(param.param.Kind) +
+             (param.param.Mode == PpmUse::Mode::Always ? "_always" : "_smaller") + "_order" +
+             std::to_string(param.param.Order) + "_mem" + std::to_string(param.param.MemoryMiB);
+    });
+
+// The per-block choice: text goes to PPM, noise stays LZ, a mix gets both,
+// and the result is never much above LZ alone.
+TEST(PpmBlocks, SmallerChoosesPerBlock) {
+  struct Case {
+    const char* Kind;
+    bool WantPpm, WantLz;
+  } cases[] = {{"text", true, false}, {"random", false, true}, {"halves", true, true}};
+  for (const Case& c : cases) {
+    const Bytes data = MakeKind(c.Kind, 450000);
+    LzEntryEncoder chosen(5, false, true, Use(PpmUse::Mode::Smaller));
+    LzEntryEncoder lzOnly(5, false, true);
+    const Bytes packed = Pack(chosen, data);
+    const Bytes lz = Pack(lzOnly, data);
+    Decoder decoder;
+    EXPECT_TRUE(decoder.Run(packed, data.size(), false) == data) << c.Kind;
+    const LzEncoder::Statistics& stats = chosen.Encoder().Stats();
+    EXPECT_EQ(stats.PpmBlocks > 0, c.WantPpm) << c.Kind;
+    EXPECT_EQ(stats.TableSections > 0, c.WantLz) << c.Kind;
+    EXPECT_LE(packed.size(), lz.size() + lz.size() / 200) << c.Kind;
+    if (c.WantPpm) {
+      EXPECT_LT(packed.size(), lz.size() - lz.size() / 10) << c.Kind;
+    }
+  }
+}
+
+// Solid entries continue one model: a later entry starts a block without the
+// reset flag and packs smaller than on its own; the escape byte chosen at
+// the model start holds for all of them.
+TEST(PpmBlocks, SolidEntriesContinueTheModel) {
+  for (PpmUse::Mode mode : {PpmUse::Mode::Always, PpmUse::Mode::Smaller}) {
+    const Bytes entries[] = {MakeSource(200000, 7), MakeBinary(50000, 8), MakeSource(100000, 9),
+                             Bytes(), MakeText(50000, 10)};
+    LzEntryEncoder solid(5, true, true, Use(mode));
+    LzEntryEncoder alone(5, false, true, Use(mode));
+    Decoder decoder;
+    bool first = true;
+    for (const Bytes& data : entries) {
+      const Bytes packed = Pack(solid, data);
+      EXPECT_TRUE(decoder.Run(packed, data.size(), !first) == data);
+      if (!first && data.size() > 60000 && mode == PpmUse::Mode::Always) {
+        EXPECT_EQ(packed[0], 0x80);  // PPM block, same model, same escape
+        EXPECT_LT(packed.size(), Pack(alone, data).size() * 9 / 10);
+      }
+      first = false;
+    }
+  }
+}
+
+// At a model start the escape byte becomes the block's rarest byte when the
+// default (2) occurs: header bit 6 and the new byte follow the flags.
+TEST(PpmBlocks, EscapeByteIsTheRarestAtAModelStart) {
+  Bytes data = MakeBinary(100000, 11);
+  for (size_t i = 0; i < data.size(); i += 7) data[i] = 2;
+  size_t counts[256] = {};
+  for (uint8_t b : data) counts[b]++;
+  int want = 0;
+  for (int c = 1; c < 256; ++c) {
+    if (counts[c] < counts[want]) want = c;
+  }
+  LzEntryEncoder encoder(3, false, true, Use(PpmUse::Mode::Always, 8, 2));
+  const Bytes packed = Pack(encoder, data);
+  ASSERT_GE(packed.size(), 3u);
+  EXPECT_EQ(packed[0], 0x80 | 0x40 | 0x20 | 7);  // PPM, new escape, reset, order 8
+  EXPECT_EQ(packed[1], 1);                       // 2 MiB
+  EXPECT_EQ(packed[2], want);
+  Decoder decoder;
+  EXPECT_TRUE(decoder.Run(packed, data.size(), false) == data);
+
+  // Text without byte 2 keeps the default escape.
+  const Bytes text = MakeText(20000, 12);
+  LzEntryEncoder plain(3, false, true, Use(PpmUse::Mode::Always));
+  EXPECT_EQ(Pack(plain, text)[0], 0x80 | 0x20 | 5);
+}
+
+// Filter records inside PPM blocks (escape + 3), alone and mixed with LZ
+// blocks, in solid entries where the record writer continues.
+TEST(PpmBlocks, FilterRecordsInPpmAndLzBlocks) {
+  const Bytes entries[] = {MakePe(120000, 21), MakeText(200000, 22), MakeRandom(100000, 23),
+                           MakePe(90000, 24)};
+  for (PpmUse::Mode mode : {PpmUse::Mode::Always, PpmUse::Mode::Smaller}) {
+    for (bool solid : {false, true}) {
+      LzEntryEncoder encoder(5, solid, true, Use(mode));
+      Decoder decoder;
+      bool first = true;
+      for (const Bytes& data : entries) {
+        const Bytes packed = Pack(encoder, data);
+        EXPECT_TRUE(decoder.Run(packed, data.size(), solid && !first) == data)
+            << (solid ? "solid" : "alone") << " " << int(mode) << " " << data.size();
+        first = false;
+      }
+      const LzEncoder::Statistics& stats = encoder.Encoder().Stats();
+      EXPECT_GT(stats.PpmBlocks, 0u);
+      if (mode == PpmUse::Mode::Smaller) {
+        EXPECT_GT(stats.TableSections, 0u);
+      }
+    }
+  }
+}
+
+// The model copy behind the per-block choice: after a copy, both models code
+// the same bytes into the same stream, also after restarts of a small arena.
+TEST(PpmBlocks, ModelCopyCodesIdentically) {
+  const Bytes data = MakeKind("varied", 1200000);
+  PpmEncoder a, b;
+  PpmBlockOptions options;
+  options.Order = 16;
+  options.MemoryMiB = 1;
+  Bytes outA, outB;
+  ASSERT_TRUE(a.StartBlock(&outA, options));
+  a.EncodeBytes(data.data(), 700000);
+  ASSERT_GT(a.RestartCount(), 0);
+  a.EndBlock();
+  b.CopyFrom(a);
+  outA.clear();
+  ASSERT_TRUE(a.StartBlock(&outA, options));
+  ASSERT_TRUE(b.StartBlock(&outB, options));
+  a.EncodeBytes(data.data() + 700000, data.size() - 700000);
+  b.EncodeBytes(data.data() + 700000, data.size() - 700000);
+  a.EndEntry();
+  b.EndEntry();
+  EXPECT_GT(a.RestartCount(), 1);
+  EXPECT_TRUE(outA == outB);
+}
+
+}  // namespace
