@@ -4,7 +4,9 @@
 #include "archive/archive_reader.hpp"
 #include "archive/extract_callbacks.hpp"
 #include "archive/format.hpp"
+#include "archive/key_prefetch_scan.hpp"
 #include "crypt/crc32.hpp"
+#include "crypt/key_prefetch.hpp"
 #include "crypt/setup_key.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/file_handle.hpp"
@@ -63,6 +65,11 @@ bool DataPipe::SetDecryption(int version, const char* password, const uint8_t* s
   // Versions before 29 used other ciphers: no key is set up for them.
   bool skip = version < kVersion29;
   SetupKey(Decryptor, password, salt, newKeyHash, skip);
+  // The entries after this one each need their own key: derive them while
+  // this one is decoded.
+  if (!skip && Archive != nullptr && KeyPrefetch::Instance().Remaining() == 0) {
+    PrefetchFollowingKeys(*Archive, password);
+  }
   return !skip;
 }
 

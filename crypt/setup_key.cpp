@@ -4,6 +4,7 @@
 
 #include "crypt/aes_decryptor.hpp"
 #include "crypt/key_cache.hpp"
+#include "crypt/key_prefetch.hpp"
 #include "crypt/key_rounds.hpp"
 #include "crypt/secure_wipe.hpp"
 #include "platform/code_pages.hpp"
@@ -74,7 +75,9 @@ bool DeriveKey(const char* password, const uint8_t* salt, bool newKeyHash, uint8
     memcpy(key, entry->key, 16);
     memcpy(iv, entry->iv, 16);
   } else {
-    ComputeKey(bounded, salt, newKeyHash, key, iv);
+    if (!KeyPrefetch::Instance().Take(bounded, salt, newKeyHash, key, iv)) {
+      ComputeKey(bounded, salt, newKeyHash, key, iv);
+    }
     cache.Store(bounded, salt, newKeyHash, key, iv);
   }
   SecureWipe(bounded, sizeof(bounded));

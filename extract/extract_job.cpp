@@ -4,6 +4,7 @@
 #include <new>
 
 #include "archive/archive_reader.hpp"
+#include "crypt/key_prefetch.hpp"
 #include "extract/extract_entry.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/heap.hpp"
@@ -51,6 +52,8 @@ void RunExtraction(ExtractOptions& options) {
   ErrorReporter::Reset();
   ExtractJob* job = new (AllocateOrStop(sizeof(ExtractJob))) ExtractJob;
   RunJob(*job, options);
+  // Keys derived ahead for entries that were never reached go too.
+  KeyPrefetch::Instance().Stop();
   job->~ExtractJob();
   FreeMemory(job);
 }

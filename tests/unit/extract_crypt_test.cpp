@@ -5,6 +5,7 @@
 // across reads.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,14 +14,17 @@
 #include "archive/archive_comment.hpp"
 #include "archive/archive_reader.hpp"
 #include "archive/data_pipe.hpp"
+#include "archive/key_prefetch_scan.hpp"
 #include "crypt/aes_encryptor.hpp"
 #include "crypt/key_cache.hpp"
+#include "crypt/key_prefetch.hpp"
 #include "crypt/setup_key.hpp"
 #include "pack/archive_writer.hpp"
 #include "pack/lz_entry_encoder.hpp"
 #include "pack/ppm_encoder.hpp"
 #include "platform/byte_array.hpp"
 #include "tests/unit/extract_test_support.hpp"
+#include "tests/unit/test_values.hpp"
 
 namespace {
 
@@ -418,6 +422,55 @@ TEST_F(ExtractCryptTest, UnencryptedEntriesCostNoKey) {
   EXPECT_EQ(KeyCache::Instance().NextIndex(), 0);
   // Older versions used other ciphers.
   EXPECT_FALSE(pipe.SetDecryption(20, kPassword, nullptr, false));
+}
+
+TEST_F(ExtractCryptTest, KeysOfTheFollowingEntriesAreDerivedAhead) {
+  WriteSettings settings;
+  std::string path = (root_ / "ahead.zof").string();
+  std::vector<uint8_t> bytes = WriteArchive(settings);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  std::vector<std::array<uint8_t, kSaltSize>> salts;
+  {
+    ArchiveReader reader;
+    ASSERT_TRUE(reader.OpenArchive(path.c_str(), nullptr));
+    while (reader.FindBlock(kFileHeaderType) > 0) {
+      if (reader.File.HasFlag(FileEncrypted) && reader.File.HasFlag(FileHasSalt)) {
+        salts.emplace_back();
+        std::memcpy(salts.back().data(), reader.File.Salt, kSaltSize);
+      }
+      reader.SkipBlock();
+    }
+  }
+  ASSERT_GE(salts.size(), 3u);
+
+  ArchiveReader reader;
+  ASSERT_TRUE(reader.OpenArchive(path.c_str(), nullptr));
+  do {
+    ASSERT_GT(reader.FindBlock(kFileHeaderType), 0);
+  } while (!reader.File.HasFlag(FileEncrypted));
+  const int64_t position = reader.Tell();
+  KeyPrefetch& prefetch = KeyPrefetch::Instance();
+  PrefetchFollowingKeys(reader, kPassword);
+  EXPECT_EQ(reader.Tell(), position);
+  EXPECT_EQ(prefetch.Remaining(), static_cast<int>(salts.size()) - 1);
+
+  uint8_t key[16], iv[16], expectedKey[16], expectedIv[16];
+  // Another password or salt finds nothing.
+  EXPECT_FALSE(prefetch.Take("other", salts[1].data(), true, key, iv));
+  PrefetchFollowingKeys(reader, kPassword);
+  EXPECT_FALSE(prefetch.Take(kPassword, salts[0].data(), true, key, iv));
+  PrefetchFollowingKeys(reader, kPassword);
+  for (size_t i = 1; i < salts.size(); i++) {
+    ASSERT_TRUE(prefetch.Take(kPassword, salts[i].data(), true, key, iv)) << i;
+    ComputeKey(kPassword, salts[i].data(), true, expectedKey, expectedIv);
+    EXPECT_EQ(Hex(key, 16), Hex(expectedKey, 16));
+    EXPECT_EQ(Hex(iv, 16), Hex(expectedIv, 16));
+    EXPECT_EQ(prefetch.Remaining(), static_cast<int>(salts.size() - 1 - i));
+  }
+  prefetch.Stop();
+  EXPECT_FALSE(prefetch.Take(kPassword, salts[1].data(), true, key, iv));
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+#include "archive/key_prefetch_scan.hpp"
+
+#include "archive/archive_reader.hpp"
+#include "archive/format.hpp"
+#include "archive/position_keeper.hpp"
+#include "crypt/key_prefetch.hpp"
+#include "platform/strings.hpp"
+
+namespace {
+
+// The headers looked at in one scan, encrypted or not.
+constexpr int kMaxBlocksScanned = 1024;
+
+uint16_t Get16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+uint32_t Get32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// Reads size bytes at position; false on a short read.
+bool ReadAt(FileHandle& file, int64_t position, uint8_t* buffer, int size) {
+  return file.TrySeek(position, SeekOrigin::Begin) && file.Read(buffer, size) == size;
+}
+
+}  // namespace
+
+void PrefetchFollowingKeys(ArchiveReader& archive, const char* password) {
+  if (password == nullptr || password[0] == 0 || archive.HeadersEncrypted || !archive.IsOpen()) {
+    return;
+  }
+  KeyRequest requests[KeyPrefetch::kMaxRequests];
+  int count = 0;
+  {
+    PositionKeeper keeper(archive);
+    const bool reportErrors = archive.ReportErrors;
+    archive.ReportErrors = false;
+    const int64_t length = archive.FileLength();
+    int64_t position = archive.NextBlockStart;
+    // The fixed part of a file header, the large sizes; the salt comes after
+    // the name.
+    uint8_t header[kFileHeaderFixedSize + kLargeSizesSize];
+    for (int blocks = 0; blocks < kMaxBlocksScanned && count < KeyPrefetch::kMaxRequests;
+         blocks++) {
+      if (position <= 0 || position + kBlockHeaderSize > length) break;
+      if (!ReadAt(archive, position, header, kBlockHeaderSize)) break;
+      const uint8_t type = header[2];
+      const uint16_t flags = Get16(header + 3);
+      const uint16_t headerSize = Get16(header + 5);
+      if (headerSize < kBlockHeaderSize || type == kEndHeaderType) break;
+      int64_t dataSize = 0;
+      if (type == kFileHeaderType || type == kServiceType) {
+        const bool large = (flags & FileLargeSizes) != 0;
+        const int fixed = kFileHeaderFixedSize + (large ? kLargeSizesSize : 0);
+        if (headerSize < fixed || !ReadAt(archive, position, header, fixed)) break;
+        dataSize = Get32(header + 7);
+        if (large) dataSize |= static_cast<int64_t>(Get32(header + 32)) << 32;
+        const uint8_t version = header[24];
+        const uint16_t nameSize = Get16(header + 26);
+        if ((flags & FileEncrypted) != 0 && (flags & FileHasSalt) != 0 && version >= kVersion29 &&
+            fixed + nameSize + kSaltSize <= headerSize) {
+          KeyRequest& request = requests[count];
+          if (!ReadAt(archive, position + fixed + nameSize, request.salt, kSaltSize)) break;
+          request.newKeyHash = version >= kVersion36;
+          count++;
+        }
+      } else if ((flags & kBlockHasDataSize) != 0) {
+        uint8_t size[4];
+        if (headerSize < kBlockHeaderSize + 4 ||
+            !ReadAt(archive, position + kBlockHeaderSize, size, 4)) {
+          break;
+        }
+        dataSize = Get32(size);
+      }
+      position += headerSize + dataSize;
+    }
+    archive.ReportErrors = reportErrors;
+  }
+  if (count > 0) KeyPrefetch::Instance().Start(password, requests, count);
+}
