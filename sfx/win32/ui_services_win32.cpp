@@ -1,8 +1,9 @@
 // The user-interface services on Win32: the remembered destination, the shell's
 // folder browser, the common file dialog, auto-completion, and the libraries
-// the dialogs need. Libraries that are not part of every system (the rich-edit
-// and common-control libraries) are not imported: they are loaded from the
-// system folder here and their functions looked up.
+// the dialogs need. The rich-edit, common-control and common-dialog libraries
+// are not imported: they are loaded from the system folder here (the dialog
+// library when a file dialog is first needed) and their functions looked up,
+// so that nothing beside the installer can stand in for them.
 #include <windows.h>
 // After windows.h:
 #include <commdlg.h>
@@ -38,11 +39,14 @@ struct CommonControlClasses {
 };
 using InitCommonControlsExCall = BOOL(WINAPI*)(const CommonControlClasses*);
 using AutoCompleteCall = HRESULT(WINAPI*)(HWND, DWORD);
+using FileDialogCall = BOOL(WINAPI*)(OPENFILENAMEA*);
+using DialogErrorCall = DWORD(WINAPI*)();
 
 HMODULE richEdit1 = nullptr;
 HMODULE richEdit2 = nullptr;
 IMalloc* shellAllocator = nullptr;
 AutoCompleteCall autoComplete = nullptr;
+HMODULE commonDialogs = nullptr;
 
 }  // namespace
 
@@ -85,6 +89,12 @@ bool ChooseFolder(void* owner, const char* title, char* out) {
 
 bool ChooseFile(void* owner, const char* title, char* buffer, bool forSaving,
                 const char* fileName) {
+  if (commonDialogs == nullptr) commonDialogs = LoadSystemLibrary("comdlg32.dll");
+  auto runDialog = LibraryFunction<FileDialogCall>(
+      commonDialogs, forSaving ? "GetSaveFileNameA" : "GetOpenFileNameA");
+  auto dialogError = LibraryFunction<DialogErrorCall>(commonDialogs, "CommDlgExtendedError");
+  if (runDialog == nullptr || dialogError == nullptr) return false;
+
   // Pairs of description and pattern, ended by an empty string.
   char filter[2 * kMaxPath + 300];
   size_t length = 0;
@@ -120,9 +130,8 @@ bool ChooseFile(void* owner, const char* title, char* buffer, bool forSaving,
     }
   }
   for (int attempt = 0; attempt < 2; attempt++) {
-    BOOL chosen = forSaving ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog);
-    if (chosen) return true;
-    if (attempt > 0 || CommDlgExtendedError() != kInvalidFileNameError) break;
+    if (runDialog(&dialog)) return true;
+    if (attempt > 0 || dialogError() != kInvalidFileNameError) break;
     buffer[0] = 0;
   }
   return false;
@@ -164,6 +173,8 @@ void LoadUiComponents() {
 }
 
 void ReleaseUiComponents() {
+  if (commonDialogs != nullptr) FreeLibrary(commonDialogs);
+  commonDialogs = nullptr;
   if (richEdit1 != nullptr) FreeLibrary(richEdit1);
   if (richEdit2 != nullptr) FreeLibrary(richEdit2);
   richEdit1 = nullptr;

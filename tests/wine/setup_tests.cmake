@@ -1,0 +1,26 @@
+# The module end to end under Wine: setup and presetup programs, temporary
+# mode, Delete, shortcuts, the remembered destination, and libraries planted
+# beside the installer. Included by tests/wine/CMakeLists.txt.
+if(NOT TARGET zofsfx OR NOT TARGET zof)
+  return()
+endif()
+
+# The stand-in setup program and the planted library.
+add_executable(record_args ${CMAKE_CURRENT_LIST_DIR}/record_args.cpp)
+target_link_options(record_args PRIVATE -static)
+zof_warnings(record_args)
+add_library(setup_fake_library SHARED ${CMAKE_CURRENT_LIST_DIR}/setup_fake_library.cpp)
+set_target_properties(setup_fake_library PROPERTIES PREFIX "")
+target_link_options(setup_fake_library PRIVATE -static)
+zof_warnings(setup_fake_library)
+
+foreach(case programs tempmode delete shortcuts savepath planting)
+  add_test(NAME wine_setup_${case}
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/setup_cases ${case} ${PROJECT_BINARY_DIR})
+  set_tests_properties(wine_setup_${case} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180
+                                                     RESOURCE_LOCK zofsfx_dialog)
+endforeach()
+# These cases need the start dialog's Install (and the silent start); they stay
+# off until it is in place.
+set_tests_properties(wine_setup_programs wine_setup_tempmode wine_setup_delete
+                     wine_setup_shortcuts wine_setup_savepath PROPERTIES DISABLED TRUE)
