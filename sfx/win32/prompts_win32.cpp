@@ -148,7 +148,10 @@ INT_PTR CALLBACK RenameProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     case WM_INITDIALOG:
       SetDlgItemTextA(dialog, IDC_RENAME_OLD, context->Name);
       SetDlgItemTextA(dialog, IDC_RENAME_NEW, context->Name);
-      return TRUE;
+      // The new name is the field to type in.
+      SetFocus(GetDlgItem(dialog, IDC_RENAME_NEW));
+      SendDlgItemMessageA(dialog, IDC_RENAME_NEW, EM_SETSEL, 0, -1);
+      return FALSE;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK) {
         int written = static_cast<int>(GetDlgItemTextA(dialog, IDC_RENAME_NEW, context->Typed,
@@ -261,7 +264,9 @@ INT_PTR CALLBACK LicenseProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
       }
       LicenseViewer.ShowText(GetDlgItem(dialog, IDC_LICENSE_TEXT), text);
       FreeMemory(text);
-      return TRUE;
+      // Focus on Accept, not on a selected text.
+      SetFocus(GetDlgItem(dialog, IDOK));
+      return FALSE;
     }
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
