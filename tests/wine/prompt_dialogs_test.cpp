@@ -292,6 +292,34 @@ TEST_F(PromptDialogTest, NextVolumeEditedAndCancelled) {
   EXPECT_STREQ(name, "D:\\disk2\\app.part2.zof");
 }
 
+TEST_F(PromptDialogTest, NextVolumeBrowsePicksAFile) {
+  // The file dialog starts from the expected name (an existing file here) and
+  // hands back the file chosen in it, which the name field then shows.
+  char name[kMaxPath];
+  CopyBounded(name, existing_.c_str(), sizeof(name));
+  Driver driver([&](Driver& d) {
+    HWND dialog = d.Find(kVolumeCaption);
+    if (dialog == nullptr) return;
+    SetText(dialog, IDC_NEXTVOL_NAME, "edited");
+    Click(dialog, IDC_NEXTVOL_BROWSE);
+    HWND files = d.Find("Next volume");
+    if (files == nullptr) {
+      Click(dialog, IDCANCEL);
+      return;
+    }
+    // The first filter is the expected volume's own name.
+    d.Seen.push_back(TextOf(files, 0x470));
+    Click(files, IDOK);
+    for (int i = 0; i < 250 && TextOf(dialog, IDC_NEXTVOL_NAME) == "edited"; i++) Sleep(20);
+    d.Seen.push_back(TextOf(dialog, IDC_NEXTVOL_NAME));
+    Click(dialog, IDOK);
+  });
+  EXPECT_TRUE(AskNextVolumeDialog(name, sizeof(name)));
+  driver.Join();
+  EXPECT_EQ(driver.Seen, (Strings{"zof_prompt_existing.txt", existing_}));
+  EXPECT_EQ(std::string(name), existing_);
+}
+
 TEST_F(PromptDialogTest, LicenseAcceptDeclineAndNoLicense) {
   // Without a licence in the script the dialog ends by itself as accepted.
   const char* plain = "Title=Setup\n";
