@@ -8,7 +8,9 @@
 #include <ole2.h>
 
 #include <string>
+#include <vector>
 
+#include "sfx/html_text.hpp"
 #include "sfx/html_viewer.hpp"
 #include "sfx/win32/html_site_win32.hpp"
 
@@ -288,6 +290,18 @@ TEST_F(Site, WindowWhileItExists) {
   EXPECT_EQ(place->GetWindow(&window), S_FALSE);
   EXPECT_EQ(frame->GetWindow(&window), S_FALSE);
   EXPECT_EQ(window, reinterpret_cast<HWND>(5));
+}
+
+TEST(Document, AnsiCodePageBecomesUtf8) {
+  // The bench runs with code page 1252: 0xE9 is e acute, 0x80 the euro sign.
+  if (GetACP() != 1252) GTEST_SKIP() << "code page " << GetACP();
+  const char text[] = "caf\xE9 \x80";
+  std::vector<char> block(HtmlBufferSize(sizeof(text) - 1), 0);
+  std::string document(block.data(), ComposeHtmlDocument(text, true, block.data(), block.size()));
+  EXPECT_EQ(document.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_NE(document.find("charset=utf-8\"></head>caf\xC3\xA9 \xE2\x82\xAC</html>"),
+            std::string::npos)
+      << document;
 }
 
 }  // namespace
