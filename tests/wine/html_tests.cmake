@@ -30,8 +30,4 @@ if(TARGET zof)
   set_tests_properties(html_module_fallback html_module_browser_wait PROPERTIES
                        FIXTURES_REQUIRED "wine;html_module" TIMEOUT 180
                        RESOURCE_LOCK zofsfx_dialog)
-  # Disabled until the start dialog shows its texts through the viewer (it is
-  # being written at the same time); enable both together with it.
-  set_tests_properties(html_module_pack html_module_fallback html_module_browser_wait
-                       PROPERTIES DISABLED TRUE)
 endif()
