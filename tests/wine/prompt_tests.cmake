@@ -16,3 +16,12 @@ add_test(NAME win_prompt_dialogs COMMAND win_prompt_dialogs_test)
 set_tests_properties(win_prompt_dialogs PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
                      RESOURCE_LOCK zofsfx_dialog
                      ENVIRONMENT "WINEDLLOVERRIDES=ieframe=d")
+
+# End to end (prompt_module_tests): installers packed by zof.exe with the
+# module, the prompts answered through the dialog helper.
+foreach(case license replace password volume)
+  add_test(NAME wine_prompt_${case}
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/prompt_module_tests ${case} ${PROJECT_BINARY_DIR})
+  set_tests_properties(wine_prompt_${case} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180
+                       RESOURCE_LOCK zofsfx_dialog ENVIRONMENT "WINEDLLOVERRIDES=ieframe=d")
+endforeach()
