@@ -1,13 +1,15 @@
-// PPM encode and decode speed on text: the licence texts and the Linux kernel
-// headers of this machine, concatenated (about 6 MB). Order 6 in 16 MiB is the
-// reference setting; the model alone and the whole LZ decoder path are timed.
-// Counters: bytes/s of unpacked data, the packed size relative to the input,
-// and zlib level 9 on the same data for perspective.
+// PPM encode and decode speed on the corpus's text and on its source (first
+// argument 0 or 1), at an order and model size (second and third). Order 6
+// in 16 MiB is the reference setting; the model alone and the whole LZ
+// decoder path are timed. Counters: bytes/s of unpacked data, the packed size
+// relative to the input, and zlib level 9 on the same data for perspective.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -38,20 +40,39 @@ void AddFiles(const std::string& dir, std::vector<std::string>* files) {
   closedir(d);
 }
 
-const std::vector<uint8_t>& Corpus() {
-  static std::vector<uint8_t> corpus = [] {
-    std::vector<std::string> files;
-    AddFiles("/usr/share/common-licenses", &files);
-    AddFiles("/usr/include/linux", &files);
-    std::sort(files.begin(), files.end());
-    std::vector<uint8_t> all;
-    for (const std::string& f : files) {
-      std::ifstream in(f, std::ios::binary);
-      all.insert(all.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// The benchmark corpus (scripts/bench-ppm builds it; ZOF_CORPUS names
+// another place): its text and source folders, each concatenated in name
+// order. Without it, the licence texts and kernel headers of this machine.
+std::vector<uint8_t> ReadAll(std::vector<std::string> files) {
+  std::sort(files.begin(), files.end());
+  std::vector<uint8_t> all;
+  for (const std::string& f : files) {
+    std::ifstream in(f, std::ios::binary);
+    all.insert(all.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return all;
+}
+
+const std::vector<uint8_t>& Corpus(int kind) {
+  static std::array<std::vector<uint8_t>, 2> corpora = [] {
+    const char* env = std::getenv("ZOF_CORPUS");
+    std::string root = env != nullptr ? env : std::string(ZOF_SOURCE_DIR) + "/build/corpus";
+    std::vector<std::string> text, source;
+    AddFiles(root + "/text", &text);
+    AddFiles(root + "/source", &source);
+    if (text.empty() || source.empty()) {
+      text.clear();
+      source.clear();
+      AddFiles("/usr/share/common-licenses", &text);
+      AddFiles("/usr/include/linux", &source);
     }
-    return all;
+    return std::array<std::vector<uint8_t>, 2>{ReadAll(text), ReadAll(source)};
   }();
-  return corpus;
+  return corpora[kind];
+}
+
+const char* KindName(int kind) {
+  return kind == 0 ? "text" : "source";
 }
 
 std::vector<uint8_t> Encode(const std::vector<uint8_t>& data, int order, int mem) {
@@ -86,8 +107,10 @@ class BenchIo : public DecoderIo {
 };
 
 void BM_PpmEncode(benchmark::State& state) {
-  const std::vector<uint8_t>& data = Corpus();
-  int order = static_cast<int>(state.range(0)), mem = static_cast<int>(state.range(1));
+  const int kind = static_cast<int>(state.range(0));
+  const std::vector<uint8_t>& data = Corpus(kind);
+  state.SetLabel(KindName(kind));
+  int order = static_cast<int>(state.range(1)), mem = static_cast<int>(state.range(2));
   size_t packed = 0;
   for (auto _ : state) packed = Encode(data, order, mem).size();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
@@ -95,9 +118,11 @@ void BM_PpmEncode(benchmark::State& state) {
 }
 
 void BM_PpmDecodeModel(benchmark::State& state) {
-  const std::vector<uint8_t>& data = Corpus();
+  const int kind = static_cast<int>(state.range(0));
+  const std::vector<uint8_t>& data = Corpus(kind);
+  state.SetLabel(KindName(kind));
   std::vector<uint8_t> packed =
-      Encode(data, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+      Encode(data, static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
   std::vector<uint8_t> out(data.size());
   for (auto _ : state) {
     PpmDecoder<MemoryInput> decoder;
@@ -112,9 +137,11 @@ void BM_PpmDecodeModel(benchmark::State& state) {
 }
 
 void BM_PpmDecodeLz(benchmark::State& state) {
-  const std::vector<uint8_t>& data = Corpus();
+  const int kind = static_cast<int>(state.range(0));
+  const std::vector<uint8_t>& data = Corpus(kind);
+  state.SetLabel(KindName(kind));
   std::vector<uint8_t> packed =
-      Encode(data, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+      Encode(data, static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
   size_t written = 0;
   for (auto _ : state) {
     BenchIo io(packed);
@@ -129,7 +156,9 @@ void BM_PpmDecodeLz(benchmark::State& state) {
 }
 
 void BM_Zlib9(benchmark::State& state) {
-  const std::vector<uint8_t>& data = Corpus();
+  const int kind = static_cast<int>(state.range(0));
+  const std::vector<uint8_t>& data = Corpus(kind);
+  state.SetLabel(KindName(kind));
   std::vector<uint8_t> out(compressBound(data.size()));
   uLongf size = 0;
   for (auto _ : state) {
@@ -143,12 +172,17 @@ void BM_Zlib9(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PpmEncode)
-    ->Args({6, 16})
-    ->Args({2, 16})
-    ->Args({16, 64})
+    ->Args({0, 6, 16})
+    ->Args({1, 6, 16})
+    ->Args({0, 2, 16})
+    ->Args({1, 16, 64})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PpmDecodeModel)->Args({6, 16})->Args({16, 64})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PpmDecodeLz)->Args({6, 16})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Zlib9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PpmDecodeModel)
+    ->Args({0, 6, 16})
+    ->Args({1, 6, 16})
+    ->Args({1, 16, 64})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PpmDecodeLz)->Args({0, 6, 16})->Args({1, 6, 16})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Zlib9)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -111,6 +111,9 @@ class PpmModelCore {
     memcpy(B + a, B + b, 6);
     memcpy(B + b, t, 6);
   }
+  void Prefetch(uint32_t ref) const {
+    if (ref <= Arena.End) __builtin_prefetch(B + ref);
+  }
   bool ValidRef(uint32_t ref) const { return ref > Arena.TextPos && ref <= Arena.End; }
   void ClearMask() { memset(Mask, 0, sizeof(Mask)); }
 

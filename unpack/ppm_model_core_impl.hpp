@@ -72,6 +72,8 @@ int PpmModelCore<Coder>::CodeSymbol(int target) {
   }
   int c = Sym(Found);
   uint32_t child = Child(Found);
+  // The next context is usually the found state's child: start loading it.
+  Prefetch(child);
   if (OrderDrop == 0 && child > Arena.TextPos) {
     Current = Longest = child;
   } else {
@@ -207,23 +209,26 @@ bool PpmModelCore<Coder>::MaskedContext(int target) {
     if (scale == 0) scale = 1;
   }
 
+  // The unmasked states in order, without a branch per state: every state is
+  // written to the list, and only an unmasked one advances it.
   uint32_t list[256];
   int k = 0;
   uint32_t hi = 0;
   uint32_t s = States(Current);
+  const uint8_t stamp = MaskStamp;
   for (int i = 0; i < n && k < d; i++, s += 6) {
-    if (Mask[Sym(s)] != MaskStamp) {
-      list[k++] = s;
-      hi += Freq(s);
-    }
+    const uint32_t keep = Mask[Sym(s)] != stamp ? 1u : 0u;
+    list[k] = s;
+    k += static_cast<int>(keep);
+    hi += Freq(s) & (0u - keep);
   }
   scale += hi;
   uint32_t count = Rc.GetCount(scale);
   int pick = -1;
+  uint32_t h = 0;
   if constexpr (Coder::kDecoding) {
     if (count >= scale) return false;
     if (count < hi) {
-      uint32_t h = 0;
       for (pick = 0;; pick++) {
         h += Freq(list[pick]);
         if (h > count) break;
@@ -232,6 +237,7 @@ bool PpmModelCore<Coder>::MaskedContext(int target) {
   } else {
     (void)count;
     for (int j = 0; j < k; j++) {
+      h += Freq(list[j]);
       if (Sym(list[j]) == target) {
         pick = j;
         break;
@@ -240,8 +246,6 @@ bool PpmModelCore<Coder>::MaskedContext(int target) {
   }
 
   if (pick >= 0) {
-    uint32_t h = 0;
-    for (int j = 0; j <= pick; j++) h += Freq(list[j]);
     s = list[pick];
     LowCount = h - Freq(s);
     HighCount = h;
