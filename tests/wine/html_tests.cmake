@@ -2,8 +2,8 @@
 #
 # html_viewer_test.cpp drives the viewer in a window of its own: the browser
 # site, the plain-text fallback with the browser library disabled (fast), and
-# once with Wine's browser control, whose document never comes, so the 10 s
-# wait runs out.
+# once with Wine's browser control, whose document never comes: the dialog's
+# messages are handled during the wait, and closing the dialog ends it.
 add_executable(win_html_viewer_test ${CMAKE_CURRENT_LIST_DIR}/html_viewer_test.cpp)
 target_link_libraries(win_html_viewer_test PRIVATE zof_sfx ${ZOF_GTEST})
 target_link_options(win_html_viewer_test PRIVATE -static)

@@ -1,7 +1,9 @@
 // The text viewer under Wine: the browser site's answers, the plain-text
 // fallback in the dialog's control, and the wait for a document that never
 // comes (Wine's browser control has no HTML engine). Run with ieframe disabled
-// for the fast fallback, and once without for the wait (*BrowserWait*).
+// for the fast fallback, and once without for the wait (*BrowserWait*), which
+// the test cuts short by closing its dialog. (The module's Wine tests wait the
+// full 10 s once.)
 #include <gtest/gtest.h>
 #include <windows.h>
 // After windows.h:
@@ -16,8 +18,8 @@
 
 namespace {
 
-const UINT kProbeMessage = WM_APP + 1;
-const UINT kDestroyMessage = WM_APP + 2;
+// Looks at the viewer, then closes the window.
+const UINT kProbeAndCloseMessage = WM_APP + 1;
 
 // What the parent window saw of the viewer while a document was awaited.
 struct Probe {
@@ -34,7 +36,7 @@ HWND HostWindow(HWND parent) {
 }
 
 LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == kProbeMessage) {
+  if (message == kProbeAndCloseMessage) {
     probe.handled = true;
     HWND host = HostWindow(window);
     probe.hostExists = host != nullptr;
@@ -43,9 +45,6 @@ LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       GetWindowRect(host, &probe.host);
       MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&probe.host), 2);
     }
-    return 0;
-  }
-  if (message == kDestroyMessage) {
     DestroyWindow(window);
     return 0;
   }
@@ -110,14 +109,14 @@ TEST_F(ViewerWindow, FallbackShowsPlainTextInTheControl) {
   viewer.DestroyHtmlWindow();
 }
 
-TEST_F(ViewerWindow, BrowserWaitEndsInTheFallback) {
+TEST_F(ViewerWindow, BrowserWaitHandlesTheDialogsMessages) {
   HtmlViewer viewer;
-  PostMessageA(parent_, kProbeMessage, 0, 0);
+  PostMessageA(parent_, kProbeAndCloseMessage, 0, 0);
   DWORD start = GetTickCount();
-  viewer.ShowText(control_, "<p>Welcome</p>to the  <b>installer</b>");
-  DWORD elapsed = GetTickCount() - start;
-  // The dialog's messages were handled during the wait, with the host window
-  // laid over the hidden control, one pixel in from each side.
+  viewer.ShowText(control_, "<p>Welcome</p>");
+  // The message was handled during the wait, with the host window laid over
+  // the hidden control, one pixel in from each side; closing the dialog ended
+  // the wait at once.
   EXPECT_TRUE(probe.handled);
   EXPECT_TRUE(probe.hostExists);
   EXPECT_TRUE(probe.controlHidden);
@@ -125,18 +124,6 @@ TEST_F(ViewerWindow, BrowserWaitEndsInTheFallback) {
   EXPECT_EQ(probe.host.top, 10);
   EXPECT_EQ(probe.host.right, 319);
   EXPECT_EQ(probe.host.bottom, 210);
-  EXPECT_GE(elapsed, 10000u);
-  EXPECT_LT(elapsed, 20000u);
-  EXPECT_EQ(ControlText(), "Welcome\r\n\r\nto the installer");
-  EXPECT_TRUE(IsWindowVisible(control_));
-  EXPECT_EQ(HostWindow(parent_), nullptr);
-}
-
-TEST_F(ViewerWindow, BrowserWaitStopsWhenTheDialogCloses) {
-  HtmlViewer viewer;
-  PostMessageA(parent_, kDestroyMessage, 0, 0);
-  DWORD start = GetTickCount();
-  viewer.ShowText(control_, "text");
   EXPECT_LT(GetTickCount() - start, 5000u);
   EXPECT_FALSE(IsWindow(parent_));
   viewer.DestroyHtmlWindow();
