@@ -4,7 +4,7 @@
 # archive is tested and extracted back to the tree. Bad --ppm values are
 # refused before anything is written.
 # Usage: cmake -DZOF=<zof> -DROOT=<dir> [-DRUNNER=<program that runs zof>]
-#              [-DMODES="ppm;..."] -P ppm_flow.cmake
+#              [-DMODES=ppm,m5s,...] -P ppm_flow.cmake
 cmake_minimum_required(VERSION 3.16)
 set(password "ppm-Secret")
 set(work ${ROOT}/ppm)
@@ -49,7 +49,9 @@ function(zof name code pattern)
   endif()
 endfunction()
 
-if(NOT MODES)
+if(MODES)
+  string(REPLACE "," ";" MODES "${MODES}")
+else()
   set(MODES ppm ppm2 ppm16 ppm64 m5 ppms m5s ppmp ppmhp)
 endif()
 set(switches_ppm --ppm)
