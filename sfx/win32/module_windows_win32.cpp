@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "resources/resource_ids.h"
+#include "sfx/html_viewer.hpp"
 #include "sfx/start_dialog_state.hpp"
 #include "sfx/ui_services.hpp"
 #include "sfx/win32/start_dialog_win32.hpp"
@@ -28,6 +29,8 @@ void Win32ModuleWindows::LoadUiComponents() {
 void Win32ModuleWindows::RunStartDialog() {
   RunStartDialogBox(moduleIcon, moduleBitmap);
   MainDialog = nullptr;
+  // The viewer's window went with the dialog; forget it.
+  StartDialogViewer.DestroyHtmlWindow();
 }
 
 void Win32ModuleWindows::ReleaseUiComponents() {

@@ -8,11 +8,17 @@
 //   zof_wine_ui settext CAPTION ID TEXT     set a control's text (and notify EN_CHANGE)
 //   zof_wine_ui gettext CAPTION ID          print a control's text (ID 0: the window's)
 //   zof_wine_ui close CAPTION               send WM_CLOSE
+//   zof_wine_ui texts CAPTION               print the text of every child window that has
+//                                           one, one per line (a message box's text)
+//   zof_wine_ui progress CAPTION ID         print a progress bar's position
+//   zof_wine_ui enabled CAPTION ID          print 1 when the control is enabled, else 0
 //   zof_wine_ui key CAPTION KEY             post a key press (Escape, Return, Tab or a
 //                                           virtual-key number) to the window
 // Exit code 0 on success, 1 when the window or the control is missing, 2 on
 // wrong arguments.
 #include <windows.h>
+// After windows.h:
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,9 +40,17 @@ HWND Control(HWND window, int id) {
   return id == 0 ? window : GetDlgItem(window, id);
 }
 
+BOOL CALLBACK PrintChildText(HWND child, LPARAM) {
+  char text[4096] = {};
+  SendMessageA(child, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text));
+  if (text[0] != 0) std::printf("%s\n", text);
+  return TRUE;
+}
+
 int Usage() {
   std::fprintf(stderr,
-               "usage: zof_wine_ui wait|gone|click|command|settext|gettext|close|key ...\n");
+               "usage: zof_wine_ui "
+               "wait|gone|click|command|settext|gettext|close|key|texts|progress|enabled ...\n");
   return 2;
 }
 
@@ -64,6 +78,10 @@ int main(int argc, char** argv) {
   if (std::strcmp(command, "wait") == 0) return 0;
   if (std::strcmp(command, "close") == 0) {
     PostMessageA(window, WM_CLOSE, 0, 0);
+    return 0;
+  }
+  if (std::strcmp(command, "texts") == 0) {
+    EnumChildWindows(window, PrintChildText, 0);
     return 0;
   }
   if (argc < 4) return Usage();
@@ -95,6 +113,10 @@ int main(int argc, char** argv) {
     if (argc < 5) return Usage();
     SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[4]));
     SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, EN_CHANGE), reinterpret_cast<LPARAM>(control));
+  } else if (std::strcmp(command, "progress") == 0) {
+    std::printf("%d\n", static_cast<int>(SendMessageA(control, PBM_GETPOS, 0, 0)));
+  } else if (std::strcmp(command, "enabled") == 0) {
+    std::printf("%d\n", IsWindowEnabled(control) ? 1 : 0);
   } else if (std::strcmp(command, "gettext") == 0) {
     char text[4096] = {};
     SendMessageA(control, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text));
