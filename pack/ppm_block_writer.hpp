@@ -29,8 +29,8 @@
 struct PpmUse {
   enum class Mode { Never, Always, Smaller };
   Mode When = Mode::Never;
-  int Order = 6;       // 2..16, 19, 22, ..., 64
-  int MemoryMiB = 16;  // 1..256
+  int Order = 10;      // 2..16, 19, 22, ..., 64
+  int MemoryMiB = 32;  // 1..256
   // Repeats at least this long are sent as escape + 4 (other distances) or
   // escape + 5 (distance 1); shorter ones go through the model.
   uint32_t MatchMin = 96;
