@@ -1,12 +1,27 @@
 // Filter speed: the interpreter running programs of ours (byte code) next to
 // the native transforms doing the same work, and the raw instruction rate.
+//
+// And decoding with filters against decoding without: the corpus's
+// executables, bitmaps and sound (build/corpus, or the folder in ZOF_CORPUS;
+// see /work/shared/corpus) packed at -m3 with and without filters, then
+// decoded with the output checksummed as an extraction does. The packed sizes
+// are reported as counters; compare the times of Corpus/<file>/filters and
+// Corpus/<file>/plain.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "crypt/crc32.hpp"
+#include "pack/lz_entry_encoder.hpp"
 #include "tests/streams/filter_programs.hpp"
 #include "unpack/filter_machine.hpp"
+#include "unpack/lz_decoder.hpp"
 
 using namespace fasm;
 
@@ -90,6 +105,12 @@ void BM_InterpretedAudio(benchmark::State& s) {
 void BM_NativeAudio(benchmark::State& s) {
   NativeBench(s, FilterKind::Audio, kSplit, 4, 0);
 }
+void BM_InterpretedTextCase(benchmark::State& s) {
+  Bench(s, TextCaseProgram(), kSplit, 0, 0);
+}
+void BM_NativeTextCase(benchmark::State& s) {
+  NativeBench(s, FilterKind::TextCase, kSplit, 0, 0);
+}
 void BM_InterpretedIa64(benchmark::State& s) {
   Bench(s, Ia64Program(), kCode, 0, 0);
 }
@@ -115,6 +136,102 @@ void BM_InstructionRate(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * 3000000);
 }
 
+// Packed data in, checksummed output out, as an extraction decodes.
+class ChecksumIo final : public DecoderIo {
+ public:
+  explicit ChecksumIo(const std::vector<uint8_t>& packed) : packed_(packed) {}
+  void Restart() {
+    pos_ = 0;
+    Crc = 0xFFFFFFFFu;
+    Size = 0;
+  }
+  int ReadPacked(uint8_t* buffer, int count) override {
+    size_t n = std::min(packed_.size() - pos_, size_t(count));
+    std::copy(packed_.begin() + std::ptrdiff_t(pos_), packed_.begin() + std::ptrdiff_t(pos_ + n),
+              buffer);
+    pos_ += n;
+    return int(n);
+  }
+  void WriteUnpacked(const uint8_t* data, size_t count) override {
+    Crc = Crc32Update(Crc, data, count);
+    Size += count;
+  }
+  uint32_t Crc = 0xFFFFFFFFu;
+  size_t Size = 0;
+
+ private:
+  const std::vector<uint8_t>& packed_;
+  size_t pos_ = 0;
+};
+
+struct PackedFile {
+  size_t Size = 0;
+  std::vector<uint8_t> Filtered, Plain;
+};
+
+std::string CorpusDir() {
+  const char* dir = std::getenv("ZOF_CORPUS");
+  return dir != nullptr ? dir : std::string(ZOF_SOURCE_DIR) + "/build/corpus";
+}
+
+// Packs a corpus file both ways once (outside the timed loop).
+const PackedFile& Packed(const std::string& name) {
+  static std::map<std::string, PackedFile> cache;
+  auto found = cache.find(name);
+  if (found != cache.end()) return found->second;
+  PackedFile& p = cache[name];
+  std::ifstream file(CorpusDir() + "/" + name, std::ios::binary);
+  const std::vector<uint8_t> data(std::istreambuf_iterator<char>(file), {});
+  p.Size = data.size();
+  for (bool filters : {true, false}) {
+    LzEntryEncoder encoder(3, false, filters);
+    size_t offset = 0;
+    std::vector<uint8_t>& out = filters ? p.Filtered : p.Plain;
+    encoder.Encode(
+        [&](uint8_t* buffer, size_t capacity) -> int64_t {
+          size_t n = std::min(capacity, data.size() - offset);
+          std::copy(data.begin() + std::ptrdiff_t(offset),
+                    data.begin() + std::ptrdiff_t(offset + n), buffer);
+          offset += n;
+          return int64_t(n);
+        },
+        [&out](const uint8_t* bytes, size_t n) { out.insert(out.end(), bytes, bytes + n); });
+  }
+  return p;
+}
+
+void BM_Corpus(benchmark::State& state, const std::string& name, bool filters) {
+  const PackedFile& p = Packed(name);
+  const std::vector<uint8_t>& packed = filters ? p.Filtered : p.Plain;
+  ChecksumIo io(packed);
+  LzDecoder decoder(io);
+  decoder.AllocateWindow();
+  for (auto _ : state) {
+    io.Restart();
+    decoder.SetUnpackedSize(int64_t(p.Size));
+    decoder.Decode(29, false);
+    if (io.Size != p.Size) state.SkipWithError("decoded size differs");
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.Size));
+  state.counters["packed"] = double(packed.size());
+  state.counters["saving%"] = 100.0 * (1.0 - double(p.Filtered.size()) / double(p.Plain.size()));
+}
+
+void RegisterCorpus() {
+  const char* files[] = {"pe32/libgnat-12.dll", "pe64/comctl32.dll", "pe64/user32.dll",
+                         "image/logo.bmp",      "image/rose.bmp",    "image/wizard.bmp",
+                         "audio/speech.wav"};
+  for (const char* f : files) {
+    if (!std::ifstream(CorpusDir() + "/" + f).good()) continue;
+    for (bool filters : {true, false}) {
+      benchmark::RegisterBenchmark(
+          ("Corpus/" + std::string(f) + (filters ? "/filters" : "/plain")).c_str(),
+          [f, filters](benchmark::State& s) { BM_Corpus(s, f, filters); })
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_InterpretedX86)->Unit(benchmark::kMillisecond);
@@ -125,7 +242,16 @@ BENCHMARK(BM_InterpretedRgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NativeRgb)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InterpretedAudio)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NativeAudio)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InterpretedTextCase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NativeTextCase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InterpretedIa64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NativeIa64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InstructionRate)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  RegisterCorpus();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

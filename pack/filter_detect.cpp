@@ -1,5 +1,6 @@
-// Finds the blocks of a file that filters pay for, from the file's own
-// headers: PE code sections, BMP pixel data, WAV PCM samples.
+// Finds the blocks of a file that filters may pay for, from the file's own
+// headers (PE code sections, BMP pixel data, WAV PCM samples) or, for other
+// files, from the look of x86 code: near calls whose targets lie in the file.
 #include <algorithm>
 #include <cstring>
 
@@ -125,12 +126,48 @@ bool DetectWav(const uint8_t* d, size_t size, std::vector<FilterBlock>& out) {
   return false;
 }
 
+// x86 code without headers we know (ELF programs, code in other containers):
+// in compiled code about one byte in a hundred is a near call (E8) whose
+// 32-bit displacement leads to a place in the same file; in other data E8
+// bytes are rarer and their displacements lead anywhere. Windows of the file
+// where such calls are at least 0.4% of the bytes are taken as code (packing
+// a sample then decides whether the filter pays, see filter_choice.cpp).
+constexpr size_t kCodeWindow = 0x10000;
+
+bool DetectRawCode(const uint8_t* d, size_t size, std::vector<FilterBlock>& out) {
+  FilterBlock proto;
+  proto.Kind = FilterKind::X86CallsJumps;
+  uint64_t runStart = 0, runEnd = 0;
+  for (size_t w = 0; w < size; w += kCodeWindow) {
+    const size_t end = std::min(size, w + kCodeWindow);
+    size_t calls = 0;
+    for (size_t i = w; i + 5 <= end; ++i) {
+      if (d[i] != 0xE8) continue;
+      const int64_t target = int64_t(i) + 5 + int32_t(LoadLe32(d + i + 1));
+      if (target >= 0 && uint64_t(target) < size) ++calls;
+    }
+    if (calls * 250 >= end - w && end - w >= 0x1000) {
+      if (runEnd != w) {
+        Split(out, proto, runStart, runEnd - runStart, kCodeChunk);
+        runStart = w;
+      }
+      runEnd = end;
+    }
+  }
+  Split(out, proto, runStart, runEnd - runStart, kCodeChunk);
+  return !out.empty();
+}
+
 }  // namespace
 
-std::vector<FilterBlock> DetectFilterBlocks(const uint8_t* data, size_t size) {
+std::vector<FilterBlock> FindFilterBlocks(const uint8_t* data, size_t size) {
   std::vector<FilterBlock> out;
-  if (DetectPe(data, size, out) || DetectBmp(data, size, out) || DetectWav(data, size, out)) {
+  // A PE file whose sections are not marked as code is looked at as raw code.
+  if ((DetectPe(data, size, out) && !out.empty()) || DetectBmp(data, size, out) ||
+      DetectWav(data, size, out)) {
     return out;
   }
+  out.clear();
+  DetectRawCode(data, size, out);
   return out;
 }

@@ -28,9 +28,29 @@ struct FilterBlock {
   uint32_t PosR = 0;      // RGB: offset of the first pixel in the block
 };
 
-// Blocks (sorted, not overlapping) for the file's content: code sections of
-// PE files (x86 or IA-64), 24- and 32-bit BMP pixels, PCM WAV samples.
+// Blocks (sorted, not overlapping) for the file's content as its headers
+// describe it: code sections of PE files (x86 calls and jumps, or IA-64),
+// 24-bit BMP pixels (RGB; delta for rows that are not whole pixels), 32-bit
+// BMP pixels (delta), PCM WAV samples (audio). All blocks of a file have the
+// same kind and parameters.
+std::vector<FilterBlock> FindFilterBlocks(const uint8_t* data, size_t size);
+
+// The blocks worth filtering: FindFilterBlocks, then the way of filtering
+// them that packs a sample of them smallest (ChooseFilterKind).
 std::vector<FilterBlock> DetectFilterBlocks(const uint8_t* data, size_t size);
+
+// Which filter pays depends on the content more than on its headers: speech
+// from a synthesiser repeats whole waveforms, which a plain delta keeps for
+// the LZ matches while the adaptive audio predictor breaks them; photographs
+// gain from the RGB predictor, drawings with flat areas hardly at all; 64-bit
+// code often packs better with calls (E8) alone. So the kind of the blocks is
+// chosen by packing a sample of up to four blocks (spread over the file) each
+// way at the fastest level: the x86 forms (E8, or E8 and E9), RGB or delta
+// for bitmaps, audio or delta for sound, or no filter when the best saves
+// less than 1% (code) or 5% (bitmaps, sound) of the sample: a filter costs
+// decoding time too. Returns the blocks with the chosen kind, or none.
+std::vector<FilterBlock> ChooseFilterKind(const uint8_t* data,
+                                          const std::vector<FilterBlock>& blocks);
 
 struct FilteredStream {
   struct Record {

@@ -81,13 +81,16 @@ bool AudioEncode(const uint8_t* in, uint32_t size, uint32_t channels, std::vecto
   out.assign(size, 0);
   uint32_t k = 0;
   for (uint32_t j = 0; j < channels && j < size; ++j) {
-    AudioPredictor predictor;
-    for (uint64_t i = j; i < size; i += channels) {
-      uint32_t p = predictor.Predict();
-      uint32_t coded = (p - in[i]) & 0xFF;
-      out[k++] = uint8_t(coded);
-      predictor.Update(in[i], coded);
-    }
+    const uint32_t count[1] = {uint32_t((uint64_t(size) - j + channels - 1) / channels)};
+    const uint8_t* samples = in + j;
+    uint8_t* coded = out.data() + k;
+    RunAudioChannels<1>(count, [samples, coded, channels](int, uint32_t n, uint32_t p) {
+      const uint32_t sample = samples[size_t(n) * channels];
+      const uint32_t c = (p - sample) & 0xFF;
+      coded[n] = uint8_t(c);
+      return sample | c << 8;
+    });
+    k += count[0];
   }
   return true;
 }

@@ -59,47 +59,132 @@ void DeltaDecode(uint8_t* memory, uint32_t size, uint32_t channels) {
   }
 }
 
-void RgbDecode(uint8_t* memory, uint32_t size, uint32_t width, int32_t posR) {
-  if (size >= kFilterMaxSplitBlock || posR < 0) return;
+namespace {
+
+// One byte of the RGB transform: the predicted byte minus the coded one.
+inline uint32_t RgbStep(uint32_t prev, uint32_t up, uint32_t ul, uint32_t coded) {
+  return (RgbPredict(prev, up, ul) - coded) & 0xFF;
+}
+
+// The channels one after the other, with the row above at any distance `w`:
+// the reference order of the transform. Indexes of the row above are masked,
+// so a hostile width cannot lead outside the memory.
+void RgbDecodeAnyWidth(uint8_t* memory, uint32_t size, int64_t w) {
   uint8_t* dest = memory + size;
-  const int64_t w = int64_t(int32_t(width));
   uint32_t k = 0;
   for (uint32_t j = 0; j < 3; ++j) {
     uint32_t prev = 0;
     for (uint32_t i = j; i < size; i += 3) {
-      uint32_t predicted = prev;
-      int64_t upper = int64_t(i) - w;
+      const int64_t upper = int64_t(i) - w;
       if (upper >= 3) {
-        // Masked: a hostile width must not lead outside the memory.
         uint32_t up = memory[(size + uint32_t(upper)) & kFilterMemoryMask];
         uint32_t ul = memory[(size + uint32_t(upper) - 3) & kFilterMemoryMask];
-        predicted = RgbPredict(prev, up, ul);
+        prev = RgbStep(prev, up, ul, memory[k++]);
+      } else {
+        prev = (prev - memory[k++]) & 0xFF;
       }
-      prev = (predicted - memory[k++]) & 0xFF;
       dest[i] = uint8_t(prev);
     }
   }
-  for (int64_t i = posR; i < int64_t(size) - 2; i += 3) {
-    uint8_t g = dest[i + 1];
+}
+
+// The usual case: rows of whole pixels (w a multiple of 3, at least 3). Each
+// channel then predicts from its own bytes only, so the three channels can
+// be restored side by side, pixel by pixel: the same bytes as the reference
+// order, with three independent chains for the processor to overlap.
+void RgbDecodeRows(uint8_t* memory, uint32_t size, uint32_t w) {
+  uint8_t* dest = memory + size;
+  const uint32_t pixels = size / 3, rest = size % 3;
+  // Bytes of channel j: one per whole pixel, and one more when j < rest.
+  const uint8_t* src0 = memory;
+  const uint8_t* src1 = src0 + pixels + (rest > 0);
+  const uint8_t* src2 = src1 + pixels + (rest > 1);
+  uint32_t p0 = 0, p1 = 0, p2 = 0;
+  // Pixels before the second row have no row above (i - w < 3).
+  const uint32_t firstRow = w / 3 + 1 < pixels ? w / 3 + 1 : pixels;
+  uint32_t n = 0;
+  for (; n < firstRow; ++n) {
+    uint8_t* d = dest + 3 * n;
+    d[0] = uint8_t(p0 = (p0 - src0[n]) & 0xFF);
+    d[1] = uint8_t(p1 = (p1 - src1[n]) & 0xFF);
+    d[2] = uint8_t(p2 = (p2 - src2[n]) & 0xFF);
+  }
+  for (; n < pixels; ++n) {
+    uint8_t* d = dest + 3 * n;
+    const uint8_t* u = d - w;
+    d[0] = uint8_t(p0 = RgbStep(p0, u[0], u[-3], src0[n]));
+    d[1] = uint8_t(p1 = RgbStep(p1, u[1], u[-2], src1[n]));
+    d[2] = uint8_t(p2 = RgbStep(p2, u[2], u[-1], src2[n]));
+  }
+  // The bytes of a last, partial pixel.
+  const uint8_t* src[2] = {src0, src1};
+  uint32_t prev[2] = {p0, p1};
+  for (uint32_t j = 0; j < rest; ++j) {
+    const uint32_t i = 3 * pixels + j;
+    uint32_t coded = src[j][pixels];
+    dest[i] = uint8_t(i >= w + 3 ? RgbStep(prev[j], dest[i - w], dest[i - w - 3], coded)
+                                 : (prev[j] - coded) & 0xFF);
+  }
+}
+
+}  // namespace
+
+void RgbDecode(uint8_t* memory, uint32_t size, uint32_t width, int32_t posR) {
+  if (size >= kFilterMaxSplitBlock || posR < 0) return;
+  const int32_t w = int32_t(width);
+  if (w >= 3 && w % 3 == 0) {
+    RgbDecodeRows(memory, size, uint32_t(w));
+  } else {
+    RgbDecodeAnyWidth(memory, size, w);
+  }
+  uint8_t* dest = memory + size;
+  if (size < 3) return;
+  for (uint32_t i = uint32_t(posR); i < size - 2; i += 3) {
+    const uint8_t g = dest[i + 1];
     dest[i] = uint8_t(dest[i] + g);
     dest[i + 2] = uint8_t(dest[i + 2] + g);
   }
 }
 
+namespace {
+
+// Restores N neighbouring channels from j on: coded bytes from src (channel
+// after channel), output every `step` bytes from dest.
+template <int N>
+void AudioDecodeChannels(const uint8_t* src, uint8_t* dest, const uint32_t (&count)[N],
+                         uint32_t step) {
+  const uint8_t* from[N];
+  from[0] = src;
+  for (int c = 1; c < N; ++c) from[c] = from[c - 1] + count[c - 1];
+  RunAudioChannels<N>(count, [&from, dest, step](int c, uint32_t n, uint32_t p) {
+    const uint32_t coded = from[c][n];
+    const uint32_t out = (p - coded) & 0xFF;
+    dest[size_t(n) * step + c] = uint8_t(out);
+    return out | coded << 8;
+  });
+}
+
+}  // namespace
+
 void AudioDecode(uint8_t* memory, uint32_t size, uint32_t channels) {
   if (size >= kFilterMaxSplitBlock) return;
   uint8_t* dest = memory + size;
-  uint32_t k = 0;
-  uint32_t used = channels < size ? channels : size;
-  for (uint32_t j = 0; j < used; ++j) {
-    AudioPredictor predictor;
-    for (uint64_t i = j; i < size; i += channels) {
-      uint32_t p = predictor.Predict();
-      uint32_t b = memory[k++];
-      uint32_t out = (p - b) & 0xFF;
-      dest[i] = uint8_t(out);
-      predictor.Update(out, b);
-    }
+  // Channels at or past the size have no bytes; channel j has one byte in
+  // every `channels` from j, and its coded bytes follow those of channel j - 1.
+  const uint32_t used = channels < size ? channels : size;
+  auto count = [size, channels](uint32_t j) {
+    return uint32_t((uint64_t(size) - j + channels - 1) / channels);
+  };
+  uint32_t k = 0, j = 0;
+  // Two channels at a time: their chains are independent.
+  for (; j + 1 < used; j += 2) {
+    const uint32_t pair[2] = {count(j), count(j + 1)};
+    AudioDecodeChannels<2>(memory + k, dest + j, pair, channels);
+    k += pair[0] + pair[1];
+  }
+  if (j < used) {
+    const uint32_t one[1] = {count(j)};
+    AudioDecodeChannels<1>(memory + k, dest + j, one, channels);
   }
 }
 

@@ -125,83 +125,136 @@ inline void Ia64ForEachBranch(uint8_t* data, uint32_t size, uint32_t offset, F f
 }
 
 // RGB predictor: the byte predicted from the left (prev), upper (up) and
-// upper-left (ul) neighbours.
+// upper-left (ul) neighbours: the one closest to prev + up - ul, preferring
+// prev, then up. Written as selections, which compile without branches: on
+// image data those would be unpredictable.
 inline uint32_t RgbPredict(uint32_t prev, uint32_t up, uint32_t ul) {
-  int p = int(prev) + int(up) - int(ul);
-  int pa = p - int(prev), pb = p - int(up), pc = p - int(ul);
-  if (pa < 0) pa = -pa;
-  if (pb < 0) pb = -pb;
-  if (pc < 0) pc = -pc;
-  if (pa <= pb && pa <= pc) return prev;
-  if (pb <= pc) return up;
-  return ul;
+  auto abs = [](int v) { return v < 0 ? -v : v; };
+  const int pa = abs(int(up) - int(ul));                  // |p - prev|
+  const int pb = abs(int(prev) - int(ul));                // |p - up|
+  const int pc = abs(int(prev) + int(up) - 2 * int(ul));  // |p - ul|
+  const uint32_t other = pb <= pc ? up : ul;
+  const int nearest = pb <= pc ? pb : pc;
+  return pa <= nearest ? prev : other;
 }
 
-// Adaptive linear predictor of one audio channel.
-class AudioPredictor {
- public:
-  uint32_t Predict() {
-    d3_ = d2_;
-    d2_ = dl_ - d1_;
-    d1_ = dl_;
-    return uint32_t((8 * int(prev_) + k1_ * d1_ + k2_ * d2_ + k3_ * d3_) >> 3) & 0xFF;
-  }
-  // Records the output byte and the coded byte of the predicted sample.
-  void Update(uint32_t out, uint32_t coded) {
-    dl_ = int(int8_t(uint8_t(out - prev_)));
-    prev_ = out;
-    int e = int(int8_t(uint8_t(coded))) * 8;
-    sums_[0] += Abs(e);
-    sums_[1] += Abs(e - d1_);
-    sums_[2] += Abs(e + d1_);
-    sums_[3] += Abs(e - d2_);
-    sums_[4] += Abs(e + d2_);
-    sums_[5] += Abs(e - d3_);
-    sums_[6] += Abs(e + d3_);
-    if ((n_++ & 31) == 0) Adapt();
-  }
+// The audio transform's adaptive predictor of one channel: each sample is
+// predicted from the channel's last output and its last three differences,
+// with weights k1..k3. After the first sample and then after every 32 samples
+// the weight whose change by one step would have given the smallest sum of
+// errors over those samples takes that step (sum 0, no change, wins ties).
+//
+// The samples between two adaptations go in two passes: the chain of
+// predictions first, keeping each sample's error and differences, then the
+// seven sums of errors, which the compiler vectorises. That keeps the serial
+// part short, and RunAudioChannels can run the chains of several channels
+// side by side for the processor to overlap.
+struct AudioStretch {
+  int E[32], V1[32], V2[32], V3[32];  // error and differences by place
+};
+// The weights and the last output and differences of one channel; kept apart
+// from the stretch's arrays so that the compiler keeps them in registers.
+struct AudioChannelState {
+  int Prev = 0, Dl = 0, D1 = 0, D2 = 0, D3 = 0, K1 = 0, K2 = 0, K3 = 0;
 
- private:
-  static uint32_t Abs(int v) { return uint32_t(v < 0 ? -v : v); }
-  void Adapt() {
-    uint32_t best = sums_[0];
-    int index = 0;
-    for (int i = 1; i < 7; ++i) {
-      if (sums_[i] < best) {
-        best = sums_[i];
-        index = i;
-      }
+  // The prediction of the sample at place t of the current stretch.
+  uint32_t Predict(AudioStretch& s, uint32_t t) {
+    D3 = D2;
+    D2 = Dl - D1;
+    D1 = Dl;
+    s.V1[t] = D1;
+    s.V2[t] = D2;
+    s.V3[t] = D3;
+    return uint32_t((8 * Prev + K1 * D1 + K2 * D2 + K3 * D3) >> 3) & 0xFF;
+  }
+  // The sample's output and coded bytes.
+  void Record(AudioStretch& s, uint32_t t, uint32_t out, uint32_t coded) {
+    s.E[t] = int(int8_t(uint8_t(coded))) * 8;
+    Dl = int(int8_t(uint8_t(out - uint32_t(Prev))));
+    Prev = int(out);
+  }
+  // At the end of a stretch of `length` samples (1 or 32).
+  void Adapt(const AudioStretch& s, uint32_t length) {
+    int sums[7] = {};
+    auto add = [&s, &sums](uint32_t t) {
+      auto abs = [](int v) { return v < 0 ? -v : v; };
+      sums[0] += abs(s.E[t]);
+      sums[1] += abs(s.E[t] - s.V1[t]);
+      sums[2] += abs(s.E[t] + s.V1[t]);
+      sums[3] += abs(s.E[t] - s.V2[t]);
+      sums[4] += abs(s.E[t] + s.V2[t]);
+      sums[5] += abs(s.E[t] - s.V3[t]);
+      sums[6] += abs(s.E[t] + s.V3[t]);
+    };
+    if (length == 32) {
+      for (uint32_t t = 0; t < 32; ++t) add(t);  // a fixed count vectorises
+    } else {
+      for (uint32_t t = 0; t < length; ++t) add(t);
     }
-    for (uint32_t& s : sums_) s = 0;
-    switch (index) {
+    int best = 0;
+    for (int i = 1; i < 7; ++i) {
+      if (sums[i] < sums[best]) best = i;
+    }
+    // Odd: the weight goes down (to -17 at most), even: up (to 16).
+    switch (best) {
       case 1:
-        if (k1_ >= -16) --k1_;
+        K1 -= K1 >= -16;
         break;
       case 2:
-        if (k1_ < 16) ++k1_;
+        K1 += K1 < 16;
         break;
       case 3:
-        if (k2_ >= -16) --k2_;
+        K2 -= K2 >= -16;
         break;
       case 4:
-        if (k2_ < 16) ++k2_;
+        K2 += K2 < 16;
         break;
       case 5:
-        if (k3_ >= -16) --k3_;
+        K3 -= K3 >= -16;
         break;
       case 6:
-        if (k3_ < 16) ++k3_;
+        K3 += K3 < 16;
         break;
       default:
         break;
     }
   }
-  uint32_t prev_ = 0;
-  int dl_ = 0, d1_ = 0, d2_ = 0, d3_ = 0;
-  int k1_ = 0, k2_ = 0, k3_ = 0;
-  uint32_t sums_[7] = {};
-  uint32_t n_ = 0;
 };
+
+// Runs N channels' predictors side by side: channel c has count[c] samples
+// (count[0] >= count[c] >= count[0] - 1, as for neighbouring channels).
+// step(c, n, p) gets the prediction p of sample n of channel c and returns the
+// sample's output byte in bits 0-7 and its coded byte in bits 8-15 (the
+// decoder reads the coded byte and outputs p - coded; the encoder reads the
+// output and codes p - output).
+template <int N, typename Step>
+inline void RunAudioChannels(const uint32_t (&count)[N], Step step) {
+  AudioChannelState ch[N];
+  AudioStretch stretch[N];
+  const uint32_t common = count[N - 1];
+  uint32_t n = 0;
+  while (n < common) {
+    // Stretches end where the weights adapt: after sample 0, 32, 64, ...
+    const uint32_t end = n == 0 ? 1 : (common - n > 32 ? n + 32 : common);
+    for (uint32_t t = 0; n + t < end; ++t) {
+      // Unrolled, so that each channel's state stays in registers.
+#pragma GCC unroll 4
+      for (int c = 0; c < N; ++c) {
+        const uint32_t r = step(c, n + t, ch[c].Predict(stretch[c], t));
+        ch[c].Record(stretch[c], t, r & 0xFF, r >> 8);
+      }
+    }
+    const uint32_t length = end - n;
+    n = end;
+    if (((n - 1) & 31) != 0) break;  // the last, incomplete stretch
+    for (int c = 0; c < N; ++c) ch[c].Adapt(stretch[c], length);
+  }
+  // The one more sample of the first channels: nothing is adapted after it,
+  // so its place in the stretch does not matter.
+  for (int c = 0; c < N; ++c) {
+    if (count[c] > common) step(c, common, ch[c].Predict(stretch[c], 0));
+  }
+}
 
 inline uint32_t LoadLe32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;

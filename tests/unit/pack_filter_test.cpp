@@ -3,6 +3,7 @@
 // through ApplyFilters and the decoder's filter queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -246,7 +247,7 @@ TEST(PackFilter, DetectedFilesRoundTripThroughTheQueue) {
   FilterRecordWriter records;  // one stream: solid entries share the slots
   FilterQueue queue;
   for (const Case& c : cases) {
-    std::vector<FilterBlock> blocks = DetectFilterBlocks(c.file.data(), c.file.size());
+    std::vector<FilterBlock> blocks = FindFilterBlocks(c.file.data(), c.file.size());
     ASSERT_FALSE(blocks.empty()) << c.name;
     EXPECT_EQ(blocks[0].Kind, c.kind) << c.name;
     FilteredStream fs = ApplyFilters(c.file.data(), c.file.size(), blocks, records);
@@ -257,7 +258,102 @@ TEST(PackFilter, DetectedFilesRoundTripThroughTheQueue) {
   }
   EXPECT_EQ(queue.SlotCount(), 5u);  // E8/E9, IA-64, RGB, delta, audio
   Bytes text(1000, 'a');
-  EXPECT_TRUE(DetectFilterBlocks(text.data(), text.size()).empty());
+  EXPECT_TRUE(FindFilterBlocks(text.data(), text.size()).empty());
+}
+
+// x86-like code: short instruction patterns and near calls to a few hundred
+// places in the same code.
+Bytes MakeCode(size_t size, uint32_t seed) {
+  static const uint8_t kPatterns[][4] = {{0x55, 0x8B, 0xEC, 0x53},
+                                         {0x8B, 0x45, 0x08, 0x50},
+                                         {0x83, 0xC4, 0x0C, 0x5D},
+                                         {0x33, 0xC0, 0xC3, 0x90}};
+  std::mt19937 rng(seed);
+  std::vector<uint32_t> targets(300);
+  for (uint32_t& t : targets) t = rng() % uint32_t(size);
+  Bytes code;
+  while (code.size() + 5 <= size) {
+    if (rng() % 4 == 0) {
+      code.push_back(0xE8);
+      code.resize(code.size() + 4);
+      StoreLe32(&code[code.size() - 4], targets[rng() % targets.size()] - uint32_t(code.size()));
+    } else {
+      const uint8_t* p = kPatterns[rng() % 4];
+      code.insert(code.end(), p, p + 4);
+    }
+  }
+  code.resize(size, 0x90);
+  return code;
+}
+
+// Without headers, code is found by its calls; the windows around it stay
+// out, and text or noise has no code at all.
+TEST(PackFilter, CodeWithoutHeadersIsFoundByItsCalls) {
+  Bytes text;
+  while (text.size() < 200000) {
+    static const char kLine[] = "the setup program copies these files, then runs\n";
+    text.insert(text.end(), kLine, kLine + sizeof(kLine) - 1);
+  }
+  Bytes file = text;
+  const size_t codeStart = file.size(), codeSize = 0x50000;
+  Bytes code = MakeCode(codeSize, 4);
+  file.insert(file.end(), code.begin(), code.end());
+  file.insert(file.end(), text.begin(), text.end());
+
+  std::vector<FilterBlock> blocks = FindFilterBlocks(file.data(), file.size());
+  ASSERT_FALSE(blocks.empty());
+  const uint64_t window = 0x10000;
+  EXPECT_GE(blocks.front().Start, codeStart / window * window);
+  EXPECT_LE(blocks.front().Start, codeStart + window);
+  EXPECT_GE(blocks.back().Start + blocks.back().Length, codeStart + codeSize - window);
+  EXPECT_LE(blocks.back().Start + blocks.back().Length, codeStart + codeSize + window);
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    EXPECT_EQ(blocks[i].Kind, FilterKind::X86CallsJumps);
+    EXPECT_LT(blocks[i].Length, kFilterMaxInPlaceBlock);
+    if (i > 0) {
+      EXPECT_EQ(blocks[i].Start, blocks[i - 1].Start + blocks[i - 1].Length);
+    }
+  }
+  EXPECT_TRUE(FindFilterBlocks(text.data(), text.size()).empty());
+  Bytes noise = Random(300000, 5);
+  EXPECT_TRUE(FindFilterBlocks(noise.data(), noise.size()).empty());
+}
+
+// The choice by a packed sample: a filter where one pays, all blocks of the
+// file with its kind; nothing for noise under a bitmap or sound header.
+TEST(PackFilter, ChoiceKeepsOnlyFiltersThatPay) {
+  Bytes noisyBmp = MakeBmp(300, 200, 24), noisyWav = MakeWav(2, 60000);
+  std::mt19937 rng(6);
+  for (size_t i = 54; i < noisyBmp.size(); ++i) noisyBmp[i] = uint8_t(rng());
+  for (size_t i = 44; i < noisyWav.size(); ++i) noisyWav[i] = uint8_t(rng());
+  Bytes code = MakeCode(0x80000, 7);
+  struct Case {
+    const char* Name;
+    Bytes File;
+    std::vector<FilterKind> Kinds;  // empty: no filter
+  } cases[] = {
+      {"bmp", MakeBmp(300, 400, 24), {FilterKind::Rgb, FilterKind::Delta}},
+      {"wav", MakeWav(2, 60000), {FilterKind::Audio, FilterKind::Delta}},
+      {"code", code, {FilterKind::X86Calls, FilterKind::X86CallsJumps}},
+      {"noisy bmp", noisyBmp, {}},
+      {"noisy wav", noisyWav, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<FilterBlock> found = FindFilterBlocks(c.File.data(), c.File.size());
+    ASSERT_FALSE(found.empty()) << c.Name;
+    std::vector<FilterBlock> chosen = DetectFilterBlocks(c.File.data(), c.File.size());
+    if (c.Kinds.empty()) {
+      EXPECT_TRUE(chosen.empty()) << c.Name;
+      continue;
+    }
+    ASSERT_EQ(chosen.size(), found.size()) << c.Name;
+    EXPECT_NE(std::find(c.Kinds.begin(), c.Kinds.end(), chosen[0].Kind), c.Kinds.end()) << c.Name;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+      EXPECT_EQ(chosen[i].Kind, chosen[0].Kind) << c.Name;
+      EXPECT_EQ(chosen[i].Start, found[i].Start) << c.Name;
+      EXPECT_EQ(chosen[i].Length, found[i].Length) << c.Name;
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // our own run through the interpreter.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -47,6 +48,9 @@ Bytes Interpreted(const Bytes& code, const Bytes& data, uint32_t r0 = 0, uint32_
   e.GlobalData.Resize(kFilterFixedGlobalSize);
   for (int i = 0; i < 7; ++i) StoreLe32(e.GlobalData.Data() + 4 * i, e.InitRegs[i]);
   StoreLe32(e.GlobalData.Data() + kGlobalOutputSize, uint32_t(data.size()));
+  // Zeroed as Native's memory: with rows that are not whole pixels the RGB
+  // transform reads output bytes of later channels before writing them.
+  memset(m.Memory, 0, kFilterMemorySize);
   m.SetMemory(0, data.data(), uint32_t(data.size()));
   m.Run(e, produced);
   return Bytes(m.Memory + e.OutputPos, m.Memory + e.OutputPos + e.OutputSize);
@@ -144,14 +148,22 @@ TEST(FilterTransforms, OurProgramsMatchTheNativeTransforms) {
   Bytes text = Random(4000, 9);
   for (size_t i = 0; i < text.size(); i += 5) text[i] = 2;
   EXPECT_EQ(Interpreted(TextCaseProgram(), text), Native(FilterKind::TextCase, text));
-  for (uint32_t channels : {1u, 2u, 4u}) {
+  // Audio: the native transform restores two channels side by side and
+  // adapts after sample 0, 32, 64...: sizes that cut a channel short by one
+  // sample or end right at (or next to) an adaptation, odd channel counts,
+  // more channels than bytes.
+  struct AudioCase {
+    uint32_t Size, Channels;
+  } audioCases[] = {{6000, 1}, {6000, 2}, {6001, 2}, {6002, 4}, {4001, 3}, {2503, 5},
+                    {33, 1},   {66, 2},   {65, 2},   {67, 2},   {1, 1},    {5, 9}};
+  for (const AudioCase& c : audioCases) {
     // Audio-like data: a smooth wave plus noise, so the predictor adapts.
-    Bytes wave = Random(6000, channels + 20);
+    Bytes wave = Random(c.Size, c.Channels + 20);
     for (size_t i = 0; i < wave.size(); ++i)
-      wave[i] = uint8_t(wave[i] % 9 + (i * 5 / channels) % 64);
-    EXPECT_EQ(Interpreted(AudioProgram(), wave, channels),
-              Native(FilterKind::Audio, wave, channels))
-        << channels;
+      wave[i] = uint8_t(wave[i] % 9 + (i * 5 / c.Channels) % 64);
+    EXPECT_EQ(Interpreted(AudioProgram(), wave, c.Channels),
+              Native(FilterKind::Audio, wave, c.Channels))
+        << c.Size << " " << c.Channels;
   }
   Bytes bundles = Random(16 * 400, 30);
   for (size_t i = 0; i + 19 <= bundles.size(); i += 16) {  // field writes touch 4 bytes
@@ -164,12 +176,20 @@ TEST(FilterTransforms, OurProgramsMatchTheNativeTransforms) {
     EXPECT_EQ(Interpreted(Ia64Program(), bundles, 0, 0, offset),
               Native(FilterKind::Ia64, bundles, 0, 0, offset));
   }
-  for (uint32_t width : {3u, 30u, 600u}) {
+  // RGB: rows of whole pixels go three channels side by side, other widths
+  // (and hostile ones: 0, negative, past the block) one channel after the
+  // other; sizes with a partial last pixel.
+  struct RgbCase {
+    uint32_t Size, Width;
+  } rgbCases[] = {{1800, 3},  {1800, 30}, {1800, 600},        {1801, 30}, {1802, 6},
+                  {1800, 4},  {1800, 32}, {1800, 1},          {1800, 0},  {100, 99},
+                  {100, 102}, {2, 3},     {1800, 0xFFFFFFFAu}};
+  for (const RgbCase& c : rgbCases) {
     for (uint32_t posR : {0u, 1u, 2u}) {
-      Bytes image = Random(1800, width + posR);
-      EXPECT_EQ(Interpreted(RgbProgram(), image, width + 3, posR),
-                Native(FilterKind::Rgb, image, width + 3, posR))
-          << width << " " << posR;
+      Bytes image = Random(c.Size, c.Width + posR);
+      EXPECT_EQ(Interpreted(RgbProgram(), image, c.Width + 3, posR),
+                Native(FilterKind::Rgb, image, c.Width + 3, posR))
+          << c.Size << " " << c.Width << " " << posR;
     }
   }
 }

@@ -1,0 +1,126 @@
+// Chooses how to filter the blocks found in a file by packing a sample of
+// them each way (see ChooseFilterKind in filter_encoder.hpp).
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "pack/filter_encoder.hpp"
+#include "pack/lz_encoder.hpp"
+
+namespace {
+
+constexpr size_t kSampleBlocks = 4;
+constexpr int kSampleLevel = 1;
+
+// The ways to filter a block found from the headers; the block's own kind
+// first, FilterKind::None for no filter.
+std::vector<FilterBlock> Variants(const FilterBlock& found) {
+  std::vector<FilterBlock> out = {found};
+  FilterBlock v = found;
+  switch (found.Kind) {
+    case FilterKind::X86CallsJumps:
+      v.Kind = FilterKind::X86Calls;
+      out.push_back(v);
+      break;
+    case FilterKind::Rgb:
+      v.Kind = FilterKind::Delta;
+      v.Channels = 3;
+      v.Width = v.PosR = 0;
+      out.push_back(v);
+      break;
+    case FilterKind::Audio:
+      v.Kind = FilterKind::Delta;
+      out.push_back(v);
+      break;
+    case FilterKind::Delta:
+      break;
+    default:
+      return out;  // IA-64: the only choice
+  }
+  v.Kind = FilterKind::None;
+  out.push_back(v);
+  return out;
+}
+
+// The part of the unfiltered sample's packed size a filter must save to be
+// used: the x86 transform costs little decoding time, the transforms of
+// bitmaps and sound (a predictor per byte) much more, and where they gain
+// little the plain data is mostly long matches, which decode fastest of all.
+size_t Margin(FilterKind kind, size_t unfiltered) {
+  const bool code = kind == FilterKind::X86Calls || kind == FilterKind::X86CallsJumps;
+  return code ? unfiltered / 100 : unfiltered / 20;
+}
+
+// The packed size of the sample blocks filtered as `variant` says. One
+// encoder serves every variant (each packed as an entry of its own): setting
+// one up costs more than packing a small sample.
+size_t PackedSample(LzEncoder& encoder, const uint8_t* data, const std::vector<FilterBlock>& sample,
+                    const FilterBlock& variant) {
+  std::vector<uint8_t> bytes, out;
+  for (FilterBlock block : sample) {
+    const uint8_t* original = data + block.Start;
+    const uint64_t start = block.Start;
+    const uint32_t length = block.Length;
+    block = variant;
+    block.Start = start;
+    block.Length = length;
+    if (variant.Kind != FilterKind::None && ForwardTransform(block, original, out)) {
+      bytes.insert(bytes.end(), out.begin(), out.end());
+    } else {
+      bytes.insert(bytes.end(), original, original + length);
+    }
+  }
+  size_t offset = 0, packed = 0;
+  const EntryReader read = [&bytes, &offset](uint8_t* buffer, size_t capacity) -> int64_t {
+    const size_t count = std::min(capacity, bytes.size() - offset);
+    std::copy(bytes.begin() + std::ptrdiff_t(offset),
+              bytes.begin() + std::ptrdiff_t(offset + count), buffer);
+    offset += count;
+    return int64_t(count);
+  };
+  encoder.EncodeEntry(
+      read, [&packed](const uint8_t*, size_t n) { packed += n; }, false);
+  return packed;
+}
+
+}  // namespace
+
+std::vector<FilterBlock> ChooseFilterKind(const uint8_t* data,
+                                          const std::vector<FilterBlock>& blocks) {
+  if (blocks.empty()) return blocks;
+  const std::vector<FilterBlock> variants = Variants(blocks[0]);
+  if (variants.size() == 1) return blocks;
+
+  std::vector<FilterBlock> sample;
+  const size_t n = blocks.size(), k = n < kSampleBlocks ? n : kSampleBlocks;
+  for (size_t i = 0; i < k; ++i) sample.push_back(blocks[k == 1 ? 0 : i * (n - 1) / (k - 1)]);
+
+  LzEncoder encoder(kSampleLevel);
+  size_t best = 0, bestSize = SIZE_MAX, noneSize = SIZE_MAX;
+  for (size_t v = 0; v < variants.size(); ++v) {
+    const size_t packed = PackedSample(encoder, data, sample, variants[v]);
+    if (variants[v].Kind == FilterKind::None) {
+      noneSize = packed;
+    } else if (packed < bestSize) {
+      best = v;
+      bestSize = packed;
+    }
+  }
+  if (noneSize != SIZE_MAX && bestSize > noneSize - Margin(variants[best].Kind, noneSize)) {
+    return {};
+  }
+
+  std::vector<FilterBlock> chosen = blocks;
+  for (FilterBlock& block : chosen) {
+    const uint64_t start = block.Start;
+    const uint32_t length = block.Length;
+    block = variants[best];
+    block.Start = start;
+    block.Length = length;
+  }
+  return chosen;
+}
+
+std::vector<FilterBlock> DetectFilterBlocks(const uint8_t* data, size_t size) {
+  return ChooseFilterKind(data, FindFilterBlocks(data, size));
+}
