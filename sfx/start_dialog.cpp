@@ -161,6 +161,9 @@ void StartDialog::OnOpen() {
 }
 
 void StartDialog::OnOk() {
+  // An OK that reaches the dialog while the run pumps messages (Enter, a
+  // queued command) must not start a second run inside the first.
+  if (Extracting) return;
   char destination[kMaxPath];
   window_.ReadDestination(destination, sizeof(destination));
   if (Finished) {
@@ -242,6 +245,8 @@ void StartDialog::FinishRun() {
     if (ErrorReporter::StoredCode == ExitCode::CrcError) summary = MsgFilesCorrupt;
     CurrentHost().ShowMessageBox(LoadMessage(summary), LoadMessage(MsgError),
                                  MessageBoxKind::OkError);
+    // Back from the box, the lines are for reading.
+    window_.FocusTextArea();
     return;
   }
   window_.EndDialog(kStartDialogDone);

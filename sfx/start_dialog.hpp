@@ -43,7 +43,8 @@ class StartDialogWindow {
   virtual void EnableControl(StartControl control, bool enable) = 0;
   virtual void SetOkText(const char* text) = 0;
   // The text area: clear it (select all, replace by nothing), give it the
-  // focus, show a text in it through the start dialog's viewer.
+  // focus (caret at the end), show a text in it through the start dialog's
+  // viewer.
   virtual void ClearTextArea() = 0;
   virtual void FocusTextArea() = 0;
   virtual void ShowText(const char* text) = 0;

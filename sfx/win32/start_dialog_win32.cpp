@@ -20,6 +20,7 @@
 #include "sfx/prompts.hpp"
 #include "sfx/sfx_options.hpp"
 #include "sfx/start_dialog.hpp"
+#include "sfx/start_dialog_state.hpp"
 #include "sfx/ui_services.hpp"
 
 namespace {
@@ -107,7 +108,13 @@ class Win32StartDialogWindow final : public StartDialogWindow {
     SendMessageA(text, EM_SETSEL, 0, -1);
     SendMessageA(text, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
   }
-  void FocusTextArea() override { SetFocus(GetDlgItem(dialog_, IDC_START_TEXT)); }
+  void FocusTextArea() override {
+    HWND text = GetDlgItem(dialog_, IDC_START_TEXT);
+    SetFocus(text);
+    // The caret at the end and nothing selected (the dialog selects all of
+    // an edit control that gets the focus back).
+    SendMessageA(text, EM_SETSEL, 0x7FFFFFFF, 0x7FFFFFFF);
+  }
   void ShowText(const char* text) override {
     StartDialogViewer.ShowText(GetDlgItem(dialog_, IDC_START_TEXT), text);
   }
@@ -198,7 +205,9 @@ INT_PTR CALLBACK StartDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
       const DialogImages* images = reinterpret_cast<const DialogImages*>(lParam);
       parts = new (partsStorage) DialogParts(dialog, images->Icon, images->Bitmap);
       parts->Logic.OnOpen();
-      return TRUE;
+      // After a run during the opening (silent mode 1 with errors) the text
+      // area has the focus already; the default focus would select all of it.
+      return Finished ? FALSE : TRUE;
     }
     case WM_COMMAND:
       if (parts == nullptr) break;

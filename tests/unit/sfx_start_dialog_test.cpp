@@ -507,6 +507,14 @@ TEST_F(StartDialogTest, CancelSemantics) {
   Extracting = false;
 }
 
+TEST_F(StartDialogTest, OkDuringTheRunIsIgnored) {
+  StartDialog dialog(window, callbacks);
+  Extracting = true;
+  dialog.OnOk();
+  EXPECT_TRUE(window.Calls.empty());
+  Extracting = false;
+}
+
 TEST_F(StartDialogTest, CloseAfterAFatalStopClosesTheRun) {
   StartDialog dialog(window, callbacks);
   Finished = FatalStop = true;
