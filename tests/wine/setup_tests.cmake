@@ -20,7 +20,3 @@ foreach(case programs tempmode delete shortcuts savepath planting)
   set_tests_properties(wine_setup_${case} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180
                                                      RESOURCE_LOCK zofsfx_dialog)
 endforeach()
-# These cases need the start dialog's Install (and the silent start); they stay
-# off until it is in place.
-set_tests_properties(wine_setup_programs wine_setup_tempmode wine_setup_delete
-                     wine_setup_shortcuts wine_setup_savepath PROPERTIES DISABLED TRUE)
