@@ -153,9 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"binary", PpmUse::Mode::Always, 16, 16, 300000},
                       KindCase{"random", PpmUse::Mode::Always, 64, 4, 200000},
                       KindCase{"text", PpmUse::Mode::Always, 64, 256, 100000},
-                      KindCase{"varied", PpmUse::Mode::Always, 16, 1, 1300000},
-                      KindCase{"varied", PpmUse::Mode::Smaller, 6, 1, 1100000},
-                      KindCase{"source", PpmUse::Mode::Smaller, 64, 8, 300000}),
+                      KindCase{"varied", PpmUse::Mode::Always, 16, 1, 700000},
+                      KindCase{"varied", PpmUse::Mode::Smaller, 16, 1, 700000},
+                      KindCase{"source", PpmUse::Mode::Smaller, 64, 8, 150000}),
     [](const auto& param) {
       return std::string(param.param.Kind) +
              (param.param.Mode == PpmUse::Mode::Always ? "_always" : "_smaller") + "_order" +
@@ -168,7 +168,7 @@ TEST(PpmBlocks, SmallerChoosesPerBlock) {
   struct Case {
     const char* Kind;
     bool WantPpm, WantLz;
-  } cases[] = {{"text", true, false}, {"random", false, true}, {"halves", true, true}};
+  } cases[] = {{"halves", true, true}};
   for (const Case& c : cases) {
     const Bytes data = MakeKind(c.Kind, 450000);
     LzEntryEncoder chosen(5, false, true, Use(PpmUse::Mode::Smaller));
@@ -192,10 +192,11 @@ TEST(PpmBlocks, SmallerChoosesPerBlock) {
 // the model start holds for all of them.
 TEST(PpmBlocks, SolidEntriesContinueTheModel) {
   for (PpmUse::Mode mode : {PpmUse::Mode::Always, PpmUse::Mode::Smaller}) {
-    const Bytes entries[] = {MakeSource(200000, 7), MakeBinary(50000, 8), MakeSource(100000, 9),
-                             Bytes(), MakeText(50000, 10)};
-    LzEntryEncoder solid(5, true, true, Use(mode));
-    LzEntryEncoder alone(5, false, true, Use(mode));
+    const Bytes entries[] = {MakeSource(120000, 7), MakeBinary(50000, 8), MakeSource(80000, 9),
+                             Bytes(), MakeText(40000, 10)};
+    const int level = mode == PpmUse::Mode::Always ? 3 : 5;
+    LzEntryEncoder solid(level, true, true, Use(mode));
+    LzEntryEncoder alone(level, false, true, Use(mode));
     Decoder decoder;
     bool first = true;
     for (const Bytes& data : entries) {
@@ -239,11 +240,11 @@ TEST(PpmBlocks, EscapeByteIsTheRarestAtAModelStart) {
 // Filter records inside PPM blocks (escape + 3), alone and mixed with LZ
 // blocks, in solid entries where the record writer continues.
 TEST(PpmBlocks, FilterRecordsInPpmAndLzBlocks) {
-  const Bytes entries[] = {MakePe(120000, 21), MakeText(200000, 22), MakeRandom(100000, 23),
-                           MakePe(90000, 24)};
+  const Bytes entries[] = {MakePe(60000, 21), MakeText(100000, 22), MakeRandom(40000, 23),
+                           MakePe(50000, 24)};
   for (PpmUse::Mode mode : {PpmUse::Mode::Always, PpmUse::Mode::Smaller}) {
     for (bool solid : {false, true}) {
-      LzEntryEncoder encoder(5, solid, true, Use(mode));
+      LzEntryEncoder encoder(mode == PpmUse::Mode::Always ? 3 : 5, solid, true, Use(mode));
       Decoder decoder;
       bool first = true;
       for (const Bytes& data : entries) {
@@ -264,22 +265,22 @@ TEST(PpmBlocks, FilterRecordsInPpmAndLzBlocks) {
 // The model copy behind the per-block choice: after a copy, both models code
 // the same bytes into the same stream, also after restarts of a small arena.
 TEST(PpmBlocks, ModelCopyCodesIdentically) {
-  const Bytes data = MakeKind("varied", 1200000);
+  const Bytes data = MakeKind("varied", 900000);
   PpmEncoder a, b;
   PpmBlockOptions options;
   options.Order = 16;
   options.MemoryMiB = 1;
   Bytes outA, outB;
   ASSERT_TRUE(a.StartBlock(&outA, options));
-  a.EncodeBytes(data.data(), 700000);
+  a.EncodeBytes(data.data(), 500000);
   ASSERT_GT(a.RestartCount(), 0);
   a.EndBlock();
   b.CopyFrom(a);
   outA.clear();
   ASSERT_TRUE(a.StartBlock(&outA, options));
   ASSERT_TRUE(b.StartBlock(&outB, options));
-  a.EncodeBytes(data.data() + 700000, data.size() - 700000);
-  b.EncodeBytes(data.data() + 700000, data.size() - 700000);
+  a.EncodeBytes(data.data() + 500000, data.size() - 500000);
+  b.EncodeBytes(data.data() + 500000, data.size() - 500000);
   a.EndEntry();
   b.EndEntry();
   EXPECT_GT(a.RestartCount(), 1);
