@@ -199,7 +199,11 @@ bool StartDialog::CheckDestination(const char* destination) {
   bool started = false;
   if (accessDenied) {
     char parameters[kElevationSize];
-    FormatElevationParameters(parameters, sizeof(parameters), destination, Options.Password,
+    // A password from our own command line is passed on as it came; one the
+    // user typed is not put on a command line that other programs can read:
+    // the elevated copy asks for it again.
+    const char* password = TypedPassword[0] != 0 ? "" : Options.Password;
+    FormatElevationParameters(parameters, sizeof(parameters), destination, password,
                               Options.SetupParams);
     ProcessHandle process = 0;
     started = window_.StartElevated(parameters, &process);

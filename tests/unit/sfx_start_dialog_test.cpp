@@ -471,6 +471,25 @@ TEST_F(StartDialogTest, AccessCheckAndElevation) {
   }
 }
 
+TEST_F(StartDialogTest, TypedPasswordStaysOffTheElevatedCommandLine) {
+  FakeWindow fresh;
+  fresh.Destination = "C:\\Program Files\\App";
+  fresh.MakeError = 5;
+  fresh.EnterError = 2;
+  StartDialogCallbacks freshCallbacks(fresh);
+  RecordingScriptHost::ClearOptions();
+  ErrorReporter::Reset();
+  Module("", {StoredFile("a", "1")});
+  // Typed in the password dialog (encrypted headers ask before Install).
+  CopyBounded(TypedPassword, "typed secret", sizeof(TypedPassword));
+  CopyBounded(Options.Password, "typed secret", sizeof(Options.Password));
+  StartDialog dialog(fresh, freshCallbacks);
+  dialog.OnOk();
+  FillBytes(TypedPassword, 0, sizeof(TypedPassword));
+  ASSERT_EQ(fresh.With("runas").size(), 1u);
+  EXPECT_EQ(fresh.With("runas")[0], "runas -el -s2 \"-dC:\\Program Files\\App\" \"-p\" \"-sp\"");
+}
+
 TEST_F(StartDialogTest, AccessFileOnlyOnNtAndNotWhenElevated) {
   Module("", {StoredFile("a.txt", "alpha")});
   window.NtFamily = false;
