@@ -12,6 +12,10 @@ namespace {
 constexpr size_t kSampleBlocks = 4;
 constexpr int kSampleLevel = 1;
 
+bool IsCode(FilterKind kind) {
+  return kind == FilterKind::X86Calls || kind == FilterKind::X86CallsJumps;
+}
+
 // The ways to filter a block found from the headers; the block's own kind
 // first, FilterKind::None for no filter.
 std::vector<FilterBlock> Variants(const FilterBlock& found) {
@@ -47,8 +51,7 @@ std::vector<FilterBlock> Variants(const FilterBlock& found) {
 // bitmaps and sound (a predictor per byte) much more, and where they gain
 // little the plain data is mostly long matches, which decode fastest of all.
 size_t Margin(FilterKind kind, size_t unfiltered) {
-  const bool code = kind == FilterKind::X86Calls || kind == FilterKind::X86CallsJumps;
-  return code ? unfiltered / 100 : unfiltered / 20;
+  return IsCode(kind) ? unfiltered / 100 : unfiltered / 20;
 }
 
 // The packed size of the sample blocks filtered as `variant` says. One
@@ -83,6 +86,28 @@ size_t PackedSample(LzEncoder& encoder, const uint8_t* data, const std::vector<F
   return packed;
 }
 
+struct Trial {
+  size_t Best = 0;                 // index of the smallest filter
+  size_t BestSize = SIZE_MAX;      // its packed size
+  size_t NoneSize = SIZE_MAX - 1;  // without a filter (never smaller: no variant)
+};
+
+// Packs the sample blocks in every variant.
+Trial Try(LzEncoder& encoder, const uint8_t* data, const std::vector<FilterBlock>& sample,
+          const std::vector<FilterBlock>& variants) {
+  Trial trial;
+  for (size_t v = 0; v < variants.size(); ++v) {
+    const size_t packed = PackedSample(encoder, data, sample, variants[v]);
+    if (variants[v].Kind == FilterKind::None) {
+      trial.NoneSize = packed;
+    } else if (packed < trial.BestSize) {
+      trial.Best = v;
+      trial.BestSize = packed;
+    }
+  }
+  return trial;
+}
+
 }  // namespace
 
 std::vector<FilterBlock> ChooseFilterKind(const uint8_t* data,
@@ -91,24 +116,25 @@ std::vector<FilterBlock> ChooseFilterKind(const uint8_t* data,
   const std::vector<FilterBlock> variants = Variants(blocks[0]);
   if (variants.size() == 1) return blocks;
 
+  // First a few blocks spread over the data. That tells the x86 forms apart
+  // well enough, and a filter for a bitmap or sound that gains much (or
+  // loses). Where it gains a little, the whole data decides: how much
+  // depends on long matches across it (a drawing's repeated rows, a voice's
+  // repeated sounds) that no small sample shows.
   std::vector<FilterBlock> sample;
   const size_t n = blocks.size(), k = n < kSampleBlocks ? n : kSampleBlocks;
   for (size_t i = 0; i < k; ++i) sample.push_back(blocks[k == 1 ? 0 : i * (n - 1) / (k - 1)]);
-
   LzEncoder encoder(kSampleLevel);
-  size_t best = 0, bestSize = SIZE_MAX, noneSize = SIZE_MAX;
-  for (size_t v = 0; v < variants.size(); ++v) {
-    const size_t packed = PackedSample(encoder, data, sample, variants[v]);
-    if (variants[v].Kind == FilterKind::None) {
-      noneSize = packed;
-    } else if (packed < bestSize) {
-      best = v;
-      bestSize = packed;
-    }
+  Trial trial = Try(encoder, data, sample, variants);
+  const size_t margin = Margin(variants[trial.Best].Kind, trial.NoneSize);
+  if (!IsCode(variants[trial.Best].Kind) && sample.size() < n && trial.BestSize < trial.NoneSize &&
+      trial.BestSize + 2 * margin > trial.NoneSize) {
+    trial = Try(encoder, data, blocks, variants);
   }
-  if (noneSize != SIZE_MAX && bestSize > noneSize - Margin(variants[best].Kind, noneSize)) {
+  if (trial.BestSize + Margin(variants[trial.Best].Kind, trial.NoneSize) > trial.NoneSize) {
     return {};
   }
+  const size_t best = trial.Best;
 
   std::vector<FilterBlock> chosen = blocks;
   for (FilterBlock& block : chosen) {

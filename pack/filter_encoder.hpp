@@ -44,11 +44,12 @@ std::vector<FilterBlock> DetectFilterBlocks(const uint8_t* data, size_t size);
 // the LZ matches while the adaptive audio predictor breaks them; photographs
 // gain from the RGB predictor, drawings with flat areas hardly at all; 64-bit
 // code often packs better with calls (E8) alone. So the kind of the blocks is
-// chosen by packing a sample of up to four blocks (spread over the file) each
-// way at the fastest level: the x86 forms (E8, or E8 and E9), RGB or delta
-// for bitmaps, audio or delta for sound, or no filter when the best saves
-// less than 1% (code) or 5% (bitmaps, sound) of the sample: a filter costs
-// decoding time too. Returns the blocks with the chosen kind, or none.
+// chosen by packing them each way at the fastest level: the x86 forms (E8, or
+// E8 and E9), RGB or delta for bitmaps, audio or delta for sound, or no
+// filter when the best saves less than 1% (code) or 5% (bitmaps, sound): a
+// filter costs decoding time too. Four blocks spread over the data are packed
+// first; for a bitmap or sound where they show a gain under 10%, the whole
+// data is packed to decide. Returns the blocks with the chosen kind, or none.
 std::vector<FilterBlock> ChooseFilterKind(const uint8_t* data,
                                           const std::vector<FilterBlock>& blocks);
 
