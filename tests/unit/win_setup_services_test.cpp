@@ -2,6 +2,14 @@
 // program started through the shell and waited for, shell links in a special
 // folder, the temporary folder removed (and nothing else), the remembered
 // destination in the registry, and the UI libraries from the system folder.
+// Natively these services do not exist and the test is skipped.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+TEST(WinSetupServicesTest, WindowsOnly) {
+  GTEST_SKIP() << "the setup services are Windows-only";
+}
+#else
 #include <windows.h>
 // After windows.h:
 #include <gtest/gtest.h>
@@ -195,3 +203,5 @@ TEST(WinUiServicesTest, RichEditLibrariesComeFromTheSystemFolder) {
 }
 
 }  // namespace
+
+#endif  // _WIN32
