@@ -3,6 +3,7 @@
 #include "archive/archive_reader.hpp"
 #include "archive/format.hpp"
 #include "archive/position_keeper.hpp"
+#include "crypt/key_cache.hpp"
 #include "crypt/key_prefetch.hpp"
 #include "platform/strings.hpp"
 
@@ -33,6 +34,7 @@ void PrefetchFollowingKeys(ArchiveReader& archive, const char* password) {
   }
   KeyRequest requests[KeyPrefetch::kMaxRequests];
   int count = 0;
+  const KeyCache& cache = KeyCache::Instance();
   {
     PositionKeeper keeper(archive);
     const bool reportErrors = archive.ReportErrors;
@@ -64,7 +66,8 @@ void PrefetchFollowingKeys(ArchiveReader& archive, const char* password) {
           KeyRequest& request = requests[count];
           if (!ReadAt(archive, position + fixed + nameSize, request.salt, kSaltSize)) break;
           request.newKeyHash = version >= kVersion36;
-          count++;
+          // A key still in the cache needs no second derivation.
+          if (cache.Find(password, request.salt, request.newKeyHash) == nullptr) count++;
         }
       } else if ((flags & kBlockHasDataSize) != 0) {
         uint8_t size[4];

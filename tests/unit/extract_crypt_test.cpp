@@ -444,6 +444,12 @@ TEST_F(ExtractCryptTest, KeysOfTheFollowingEntriesAreDerivedAhead) {
     }
   }
   ASSERT_GE(salts.size(), 3u);
+  // The packer left its keys in the cache; only the last entry's stays there,
+  // and it is not derived a second time.
+  KeyCache::Instance().Wipe();
+  uint8_t key[16], iv[16], expectedKey[16], expectedIv[16];
+  ASSERT_TRUE(DeriveKey(kPassword, salts.back().data(), true, key, iv));
+  const size_t ahead = salts.size() - 2;
 
   ArchiveReader reader;
   ASSERT_TRUE(reader.OpenArchive(path.c_str(), nullptr));
@@ -454,20 +460,19 @@ TEST_F(ExtractCryptTest, KeysOfTheFollowingEntriesAreDerivedAhead) {
   KeyPrefetch& prefetch = KeyPrefetch::Instance();
   PrefetchFollowingKeys(reader, kPassword);
   EXPECT_EQ(reader.Tell(), position);
-  EXPECT_EQ(prefetch.Remaining(), static_cast<int>(salts.size()) - 1);
+  EXPECT_EQ(prefetch.Remaining(), static_cast<int>(ahead));
 
-  uint8_t key[16], iv[16], expectedKey[16], expectedIv[16];
   // Another password or salt finds nothing.
   EXPECT_FALSE(prefetch.Take("other", salts[1].data(), true, key, iv));
   PrefetchFollowingKeys(reader, kPassword);
   EXPECT_FALSE(prefetch.Take(kPassword, salts[0].data(), true, key, iv));
   PrefetchFollowingKeys(reader, kPassword);
-  for (size_t i = 1; i < salts.size(); i++) {
+  for (size_t i = 1; i <= ahead; i++) {
     ASSERT_TRUE(prefetch.Take(kPassword, salts[i].data(), true, key, iv)) << i;
     ComputeKey(kPassword, salts[i].data(), true, expectedKey, expectedIv);
     EXPECT_EQ(Hex(key, 16), Hex(expectedKey, 16));
     EXPECT_EQ(Hex(iv, 16), Hex(expectedIv, 16));
-    EXPECT_EQ(prefetch.Remaining(), static_cast<int>(salts.size() - 1 - i));
+    EXPECT_EQ(prefetch.Remaining(), static_cast<int>(ahead - i));
   }
   prefetch.Stop();
   EXPECT_FALSE(prefetch.Take(kPassword, salts[1].data(), true, key, iv));
