@@ -13,7 +13,7 @@
 
 #include "pack/lz_entry_encoder.hpp"
 #include "tests/streams/filter_samples.hpp"
-#include "tests/streams/memory_decoder_io.hpp"
+#include "tests/streams/memory_lz_decoder.hpp"
 #include "unpack/lz_decoder.hpp"
 
 namespace {
@@ -50,19 +50,6 @@ Bytes Pack(LzEntryEncoder& encoder, const Bytes& data, bool* ok = nullptr, size_
   return packed;
 }
 
-struct Decoder {
-  Decoder() : Io({}, 4096), Lz(Io) { Lz.AllocateWindow(); }
-  Bytes Run(const Bytes& packed, size_t size, bool solid) {
-    Io.SetInput(packed);
-    Io.Output.clear();
-    Lz.SetUnpackedSize(int64_t(size));
-    Lz.Decode(29, solid);
-    return Io.Output;
-  }
-  MemoryDecoderIo Io;
-  LzDecoder Lz;
-};
-
 uint64_t RecordsSent(const LzEntryEncoder& encoder) {
   return encoder.Encoder().Stats().MainSymbols[lz::kFilterRecord];
 }
@@ -83,7 +70,7 @@ std::vector<Sample> Samples() {
 TEST(PackFilterEntry, FilteredKindsRoundTripAndPackSmaller) {
   for (int level : {1, 3, 5}) {
     for (const Sample& s : Samples()) {
-      Decoder decoder;
+      MemoryLzDecoder decoder;
       LzEntryEncoder with(level, false), without(level, false, false);
       Bytes filtered = Pack(with, s.File), plain = Pack(without, s.File);
       EXPECT_GT(RecordsSent(with), 0u) << s.Name;
@@ -104,7 +91,7 @@ TEST(PackFilterEntry, FiltersThatDoNotPayAreLeftOut) {
   for (size_t i = 54; i < bmp.size(); ++i) bmp[i] = uint8_t(rng() % 3 ? 0 : rng());
   for (size_t i = 44; i < wav.size(); ++i) wav[i] = uint8_t(rng() % 3 ? 0 : rng());
   for (const Bytes* file : {&bmp, &wav}) {
-    Decoder decoder;
+    MemoryLzDecoder decoder;
     LzEntryEncoder with(3, false), without(3, false, false);
     Bytes filtered = Pack(with, *file), plain = Pack(without, *file);
     EXPECT_EQ(filtered, plain);
@@ -122,7 +109,7 @@ TEST(PackFilterEntry, RecordWriterFollowsTheStream) {
   entries.push_back({"pe32 again", MakePe(0x14C, 100000, 9)});
   entries.push_back({"wav again", MakeWav(2, 20000, 10)});
   for (bool solid : {true, false}) {
-    Decoder decoder;
+    MemoryLzDecoder decoder;
     LzEntryEncoder encoder(3, solid);
     for (size_t i = 0; i < entries.size(); ++i) {
       Bytes packed = Pack(encoder, entries[i].File);
@@ -134,7 +121,7 @@ TEST(PackFilterEntry, RecordWriterFollowsTheStream) {
 
 TEST(PackFilterEntry, LargeEntriesStreamUnfilteredAndReadFailuresSurface) {
   const Bytes wav = MakeWav(2, 100000, 6);
-  Decoder decoder;
+  MemoryLzDecoder decoder;
   LzEntryEncoder encoder(3, false);
   encoder.SetFilterWholeEntryLimit(150000);
   // Above the limit (and exactly one byte above it): no records, every byte kept.

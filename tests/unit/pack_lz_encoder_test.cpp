@@ -16,7 +16,7 @@
 #include "pack/filter_encoder.hpp"
 #include "pack/huffman_builder.hpp"
 #include "pack/lz_encoder.hpp"
-#include "tests/streams/memory_decoder_io.hpp"
+#include "tests/streams/memory_lz_decoder.hpp"
 #include "unpack/bit_reader.hpp"
 #include "unpack/huffman_table.hpp"
 #include "unpack/lz_decoder.hpp"
@@ -38,19 +38,6 @@ Bytes Encode(LzEncoder& encoder, const Bytes& data, bool solid, size_t chunk = 1
   EXPECT_TRUE(encoder.EncodeEntry(read, sink, solid));
   return packed;
 }
-
-struct Decoder {
-  Decoder() : Io({}, 4096), Lz(Io) { Lz.AllocateWindow(); }
-  Bytes Run(const Bytes& packed, size_t size, bool solid) {
-    Io.SetInput(packed);
-    Io.Output.clear();
-    Lz.SetUnpackedSize(static_cast<int64_t>(size));
-    Lz.Decode(29, solid);
-    return Io.Output;
-  }
-  MemoryDecoderIo Io;
-  LzDecoder Lz;
-};
 
 // Generated data of the kinds an installer carries.
 Bytes Text(size_t size, uint32_t seed) {
@@ -133,7 +120,7 @@ const Kind kKinds[] = {{"text", Text}, {"random", Random},   {"records", Records
 TEST(LzEncoder, RoundTripsEveryKindAndSizeAtEveryLevel) {
   const size_t sizes[] = {0, 1, 2, 3, 200, 70000, 700000};
   for (int level = 1; level <= 5; ++level) {
-    Decoder decoder;
+    MemoryLzDecoder decoder;
     LzEncoder encoder(level);
     for (const Kind& kind : kKinds) {
       for (size_t size : sizes) {
@@ -154,7 +141,7 @@ TEST(LzEncoder, RoundTripsEveryKindAndSizeAtEveryLevel) {
 
 TEST(LzEncoder, SolidEntriesContinueTheStream) {
   for (int level : {1, 3, 5}) {
-    Decoder decoder;
+    MemoryLzDecoder decoder;
     LzEncoder encoder(level);
     Bytes text = Text(300000, 7);
     Bytes rnd = Random(200000, 8);
@@ -185,7 +172,7 @@ TEST(LzEncoder, StreamsInputLargerThanTheWindow) {
   data.insert(data.end(), head.begin(), head.end());
   Bytes more = Records(3 << 20, 13);
   data.insert(data.end(), more.begin(), more.end());
-  Decoder decoder;
+  MemoryLzDecoder decoder;
   // Level 3: the shallow chains of level 1 find the far copy only late.
   LzEncoder encoder(3);
   Bytes packed = Encode(encoder, data, false, 1 << 16);
@@ -197,7 +184,7 @@ TEST(LzEncoder, StreamsInputLargerThanTheWindow) {
 TEST(LzEncoder, EmitsEverySymbolKind) {
   for (int level : {3, 5}) {
     LzEncoder encoder(level);
-    Decoder decoder;
+    MemoryLzDecoder decoder;
     Bytes data = Mixed(600000, 21);
     Bytes runs = Runs(100000, 22);
     data.insert(data.end(), runs.begin(), runs.end());
@@ -243,7 +230,7 @@ TEST(LzEncoder, SendsFilterRecordsBeforeTheirBlocks) {
     encoder.SetFilterRecords(records);
     Bytes packed = Encode(encoder, fs.Data, false);
     EXPECT_EQ(encoder.Stats().MainSymbols[lz::kFilterRecord], 2u);
-    Decoder decoder;
+    MemoryLzDecoder decoder;
     ASSERT_EQ(decoder.Run(packed, data.size(), false), data) << "level " << level;
   }
 }
@@ -351,7 +338,7 @@ TEST(LzEncoder, CorpusRoundTripsWhenPresent) {
   if (files.empty()) GTEST_SKIP() << "corpus not built";
   for (bool solid : {false, true}) {
     for (int level = 1; level <= 5; level += 2) {
-      Decoder decoder;
+      MemoryLzDecoder decoder;
       LzEncoder encoder(level);
       bool first = true;
       for (const std::string& file : files) {

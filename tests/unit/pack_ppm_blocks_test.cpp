@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pack/lz_entry_encoder.hpp"
-#include "tests/streams/memory_decoder_io.hpp"
+#include "tests/streams/memory_lz_decoder.hpp"
 #include "tests/unit/ppm_test_support.hpp"
 #include "unpack/lz_decoder.hpp"
 
@@ -32,19 +32,6 @@ Bytes Pack(LzEntryEncoder& encoder, const Bytes& data) {
   EXPECT_TRUE(encoder.Encode(read, sink));
   return packed;
 }
-
-struct Decoder {
-  Decoder() : Io({}, 4093), Lz(Io) { Lz.AllocateWindow(); }
-  Bytes Run(const Bytes& packed, size_t size, bool solid) {
-    Io.SetInput(packed);
-    Io.Output.clear();
-    Lz.SetUnpackedSize(int64_t(size));
-    Lz.Decode(29, solid);
-    return Io.Output;
-  }
-  MemoryDecoderIo Io;
-  LzDecoder Lz;
-};
 
 PpmUse Use(PpmUse::Mode mode, int order = 6, int mem = 16) {
   PpmUse use;
@@ -128,7 +115,7 @@ TEST_P(PpmBlocksRoundTrip, DecodesWhatWasPacked) {
   LzEntryEncoder encoder(c.Mode == PpmUse::Mode::Smaller ? 5 : 3, false, true,
                          Use(c.Mode, c.Order, c.MemoryMiB));
   const Bytes packed = Pack(encoder, data);
-  Decoder decoder;
+  MemoryLzDecoder decoder(4093);
   const Bytes out = decoder.Run(packed, data.size(), false);
   ASSERT_EQ(out.size(), data.size());
   EXPECT_TRUE(out == data);
@@ -175,7 +162,7 @@ TEST(PpmBlocks, SmallerChoosesPerBlock) {
     LzEntryEncoder lzOnly(5, false, true);
     const Bytes packed = Pack(chosen, data);
     const Bytes lz = Pack(lzOnly, data);
-    Decoder decoder;
+    MemoryLzDecoder decoder(4093);
     EXPECT_TRUE(decoder.Run(packed, data.size(), false) == data) << c.Kind;
     const LzEncoder::Statistics& stats = chosen.Encoder().Stats();
     EXPECT_EQ(stats.PpmBlocks > 0, c.WantPpm) << c.Kind;
@@ -197,7 +184,7 @@ TEST(PpmBlocks, SolidEntriesContinueTheModel) {
     const int level = mode == PpmUse::Mode::Always ? 3 : 5;
     LzEntryEncoder solid(level, true, true, Use(mode));
     LzEntryEncoder alone(level, false, true, Use(mode));
-    Decoder decoder;
+    MemoryLzDecoder decoder(4093);
     bool first = true;
     for (const Bytes& data : entries) {
       const Bytes packed = Pack(solid, data);
@@ -228,7 +215,7 @@ TEST(PpmBlocks, EscapeByteIsTheRarestAtAModelStart) {
   EXPECT_EQ(packed[0], 0x80 | 0x40 | 0x20 | 7);  // PPM, new escape, reset, order 8
   EXPECT_EQ(packed[1], 1);                       // 2 MiB
   EXPECT_EQ(packed[2], want);
-  Decoder decoder;
+  MemoryLzDecoder decoder(4093);
   EXPECT_TRUE(decoder.Run(packed, data.size(), false) == data);
 
   // Text without byte 2 keeps the default escape.
@@ -245,7 +232,7 @@ TEST(PpmBlocks, FilterRecordsInPpmAndLzBlocks) {
   for (PpmUse::Mode mode : {PpmUse::Mode::Always, PpmUse::Mode::Smaller}) {
     for (bool solid : {false, true}) {
       LzEntryEncoder encoder(mode == PpmUse::Mode::Always ? 3 : 5, solid, true, Use(mode));
-      Decoder decoder;
+      MemoryLzDecoder decoder(4093);
       bool first = true;
       for (const Bytes& data : entries) {
         const Bytes packed = Pack(encoder, data);
