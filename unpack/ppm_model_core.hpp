@@ -22,6 +22,12 @@ struct SeeContext {
   uint8_t Count;
 };
 
+#if defined(__GNUC__)
+#define ZOF_PPM_STEP __attribute__((always_inline)) inline
+#else
+#define ZOF_PPM_STEP inline
+#endif
+
 template <class Coder>
 class PpmModelCore {
  public:
@@ -118,11 +124,15 @@ class PpmModelCore {
   void ClearMask() { memset(Mask, 0, sizeof(Mask)); }
 
   void Restart();
-  void BinaryContext(int target);
-  bool FullContext(int target);
-  bool MaskedContext(int target);
+  // The steps of one symbol, inlined into CodeSymbol: the model is
+  // instantiated explicitly (once per coder), and without the hint the
+  // compiler keeps them as calls, which costs the decoder about a sixth of
+  // its speed.
+  ZOF_PPM_STEP void BinaryContext(int target);
+  ZOF_PPM_STEP bool FullContext(int target);
+  ZOF_PPM_STEP bool MaskedContext(int target);
   void Rescale();
-  void Update();
+  ZOF_PPM_STEP void Update();
   uint32_t CreateSuccessors(bool skip, uint32_t p1);
 
   uint8_t* B = nullptr;  // arena base
