@@ -205,17 +205,20 @@ bool ArchiveWriter::AddFile(const EntryInfo& info, int64_t size, const EntryRead
   return ok && unpacked == static_cast<uint64_t>(size);
 }
 
-bool ArchiveWriter::AddFile(const EntryInfo& info, const std::vector<uint8_t>& data,
-                            EntryEncoder* encoder) {
-  size_t offset = 0;
-  EntryReader read = [&](uint8_t* buffer, size_t capacity) -> int64_t {
-    size_t count = std::min(capacity, data.size() - offset);
-    std::copy(data.begin() + static_cast<std::ptrdiff_t>(offset),
-              data.begin() + static_cast<std::ptrdiff_t>(offset + count), buffer);
+EntryReader VectorReader(const std::vector<uint8_t>& bytes, size_t& offset) {
+  return [&bytes, &offset](uint8_t* buffer, size_t capacity) -> int64_t {
+    size_t count = offset < bytes.size() ? std::min(capacity, bytes.size() - offset) : 0;
+    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+              bytes.begin() + static_cast<std::ptrdiff_t>(offset + count), buffer);
     offset += count;
     return static_cast<int64_t>(count);
   };
-  return AddFile(info, static_cast<int64_t>(data.size()), read, encoder);
+}
+
+bool ArchiveWriter::AddFile(const EntryInfo& info, const std::vector<uint8_t>& data,
+                            EntryEncoder* encoder) {
+  size_t offset = 0;
+  return AddFile(info, static_cast<int64_t>(data.size()), VectorReader(data, offset), encoder);
 }
 
 void ArchiveWriter::End() {

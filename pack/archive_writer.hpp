@@ -18,6 +18,9 @@
 // Reads up to size bytes of an entry's data into buffer; returns the count,
 // 0 at the end, or -1 on a read error.
 using EntryReader = std::function<int64_t(uint8_t* buffer, size_t size)>;
+// An EntryReader over bytes from offset on (offset advances as it reads;
+// both must outlive the reader).
+EntryReader VectorReader(const std::vector<uint8_t>& bytes, size_t& offset);
 // Receives packed bytes.
 using PackedSink = std::function<void(const uint8_t* data, size_t size)>;
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "pack/archive_writer.hpp"
 #include "pack/filter_encoder.hpp"
 #include "pack/lz_encoder.hpp"
 
@@ -74,15 +75,8 @@ size_t PackedSample(LzEncoder& encoder, const uint8_t* data, const std::vector<F
     }
   }
   size_t offset = 0, packed = 0;
-  const EntryReader read = [&bytes, &offset](uint8_t* buffer, size_t capacity) -> int64_t {
-    const size_t count = std::min(capacity, bytes.size() - offset);
-    std::copy(bytes.begin() + std::ptrdiff_t(offset),
-              bytes.begin() + std::ptrdiff_t(offset + count), buffer);
-    offset += count;
-    return int64_t(count);
-  };
   encoder.EncodeEntry(
-      read, [&packed](const uint8_t*, size_t n) { packed += n; }, false);
+      VectorReader(bytes, offset), [&packed](const uint8_t*, size_t n) { packed += n; }, false);
   return packed;
 }
 

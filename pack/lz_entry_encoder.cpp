@@ -14,14 +14,9 @@ int ClampLevel(int level) {
 // already failed.
 EntryReader ChainedReader(const std::vector<uint8_t>& bytes, size_t& offset, bool atEnd,
                           bool failed, const EntryReader& rest) {
-  return [&bytes, &offset, atEnd, failed, &rest](uint8_t* buffer, size_t capacity) -> int64_t {
-    if (offset < bytes.size()) {
-      size_t count = std::min(capacity, bytes.size() - offset);
-      std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                bytes.begin() + static_cast<std::ptrdiff_t>(offset + count), buffer);
-      offset += count;
-      return static_cast<int64_t>(count);
-    }
+  return [head = VectorReader(bytes, offset), &bytes, &offset, atEnd, failed, &rest](
+             uint8_t* buffer, size_t capacity) -> int64_t {
+    if (offset < bytes.size()) return head(buffer, capacity);
     if (failed) return -1;
     if (atEnd) return 0;
     return rest(buffer, capacity);
@@ -128,16 +123,9 @@ std::vector<uint8_t> LzPackBuffer(const std::vector<uint8_t>& data, int level) {
   LzEncoder encoder(ClampLevel(level));
   std::vector<uint8_t> packed;
   size_t offset = 0;
-  EntryReader read = [&](uint8_t* buffer, size_t capacity) -> int64_t {
-    size_t count = std::min(capacity, data.size() - offset);
-    std::copy(data.begin() + static_cast<std::ptrdiff_t>(offset),
-              data.begin() + static_cast<std::ptrdiff_t>(offset + count), buffer);
-    offset += count;
-    return static_cast<int64_t>(count);
-  };
   PackedSink sink = [&](const uint8_t* bytes, size_t size) {
     packed.insert(packed.end(), bytes, bytes + size);
   };
-  encoder.EncodeEntry(read, sink, false);
+  encoder.EncodeEntry(VectorReader(data, offset), sink, false);
   return packed;
 }
