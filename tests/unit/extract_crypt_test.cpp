@@ -111,8 +111,8 @@ std::vector<uint8_t> WriteArchive(const WriteSettings& settings) {
   for (const Content& c : Contents()) {
     EntryInfo info;
     info.Name = c.Name;
-    EXPECT_TRUE(writer.AddFile(info, std::vector<uint8_t>(c.Data.begin(), c.Data.end()),
-                               encoder.get()));
+    EXPECT_TRUE(
+        writer.AddFile(info, std::vector<uint8_t>(c.Data.begin(), c.Data.end()), encoder.get()));
   }
   writer.End();
   return output.Bytes;
@@ -149,9 +149,7 @@ class ExtractCryptTest : public ExtractTest {
   ExitCode RunWithPassword(const std::vector<uint8_t>& bytes, const std::string& password,
                            char command = 'X') {
     std::string path = (root_ / "test.zof").string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    WriteBytes(path, bytes);
     ExtractOptions options;
     SetRunOptions(options, path.c_str());
     options.CommandLetter = command;
@@ -205,14 +203,15 @@ TEST_P(ExtractCryptRoundTrip, ExtractsWhatWasWrittenAndHidesIt) {
   EXPECT_EQ(RunWithPassword(bytes, kPassword, 'T'), ExitCode::Success);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Methods, ExtractCryptRoundTrip,
-    ::testing::Values(RoundTripCase{Method::Stored, false, false},
-                      RoundTripCase{Method::Stored, false, true},
-                      RoundTripCase{Method::Lz, false, false}, RoundTripCase{Method::Lz, true, false},
-                      RoundTripCase{Method::Lz, false, true}, RoundTripCase{Method::Lz, true, true},
-                      RoundTripCase{Method::Ppm, false, false},
-                      RoundTripCase{Method::Ppm, true, true}));
+INSTANTIATE_TEST_SUITE_P(Methods, ExtractCryptRoundTrip,
+                         ::testing::Values(RoundTripCase{Method::Stored, false, false},
+                                           RoundTripCase{Method::Stored, false, true},
+                                           RoundTripCase{Method::Lz, false, false},
+                                           RoundTripCase{Method::Lz, true, false},
+                                           RoundTripCase{Method::Lz, false, true},
+                                           RoundTripCase{Method::Lz, true, true},
+                                           RoundTripCase{Method::Ppm, false, false},
+                                           RoundTripCase{Method::Ppm, true, true}));
 
 TEST_F(ExtractCryptTest, OldKeyHashingWithALongPasswordEndToEnd) {
   // Long enough for the old derivation to overwrite its own input.
@@ -243,9 +242,7 @@ TEST_F(ExtractCryptTest, EncryptedEntriesRecordTheirKeyVersion) {
     settings.KeyVersion = version;
     std::string path = (root_ / "v.zof").string();
     std::vector<uint8_t> bytes = WriteArchive(settings);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    WriteBytes(path, bytes);
     ArchiveReader reader;
     ASSERT_TRUE(reader.OpenArchive(path.c_str(), nullptr));
     do {
@@ -323,9 +320,7 @@ TEST_F(ExtractCryptTest, CommentWithEncryptedHeadersIsReadWithThePassword) {
   std::vector<uint8_t> bytes = WriteArchive(settings);
   EXPECT_FALSE(Contains(bytes, "Secret setup"));
   std::string path = (root_ / "c.zof").string();
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
+  WriteBytes(path, bytes);
 
   char password[kPasswordBufferSize] = {};
   CopyBounded(password, kPassword, sizeof(password));
@@ -335,8 +330,7 @@ TEST_F(ExtractCryptTest, CommentWithEncryptedHeadersIsReadWithThePassword) {
   EXPECT_TRUE(reader.HasComment);
   ByteArray text;
   ASSERT_TRUE(ReadComment(reader, text));
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Data()), text.Size()),
-            settings.Comment);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Data()), text.Size()), settings.Comment);
 }
 
 // A wrong header password closes the archive during the check; reading the
@@ -347,9 +341,7 @@ TEST_F(ExtractCryptTest, WrongHeaderPasswordLeavesNoCommentAndNoStop) {
   settings.Comment = "Title=Secret setup\n";
   std::vector<uint8_t> bytes = WriteArchive(settings);
   std::string path = (root_ / "c.zof").string();
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
+  WriteBytes(path, bytes);
   char password[kPasswordBufferSize] = "wrong";
   ArchiveReader reader(password);
   ASSERT_TRUE(reader.OpenArchive(path.c_str(), nullptr));
@@ -372,8 +364,7 @@ TEST_F(ExtractCryptTest, PipeCarriesTheChainAcrossReads) {
   aes.SetKey(key, iv);
   aes.EncryptInPlace(data.data(), static_cast<int32_t>(data.size()));
   std::string path = (root_ / "cipher.bin").string();
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  WriteBytes(path, data);
 
   for (int request : {16, 48, 4096}) {
     SCOPED_TRACE(request);
@@ -428,9 +419,7 @@ TEST_F(ExtractCryptTest, KeysOfTheFollowingEntriesAreDerivedAhead) {
   WriteSettings settings;
   std::string path = (root_ / "ahead.zof").string();
   std::vector<uint8_t> bytes = WriteArchive(settings);
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
+  WriteBytes(path, bytes);
   std::vector<std::array<uint8_t, kSaltSize>> salts;
   {
     ArchiveReader reader;

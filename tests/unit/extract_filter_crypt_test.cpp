@@ -73,9 +73,7 @@ class ExtractFilterCrypt : public ExtractTest, public ::testing::WithParamInterf
 
   ExitCode Extract(const std::vector<uint8_t>& bytes, const char* password) {
     std::string path = (root_ / "test.zof").string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    WriteBytes(path, bytes);
     ExtractOptions options;
     SetRunOptions(options, path.c_str());
     CopyBounded(options.Password, password, kPasswordBufferSize);

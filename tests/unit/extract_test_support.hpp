@@ -23,6 +23,13 @@
 
 namespace fs = std::filesystem;
 
+// Writes bytes as the whole file at path.
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
 // Answers the questions from a script and records what was asked.
 class ScriptedCallbacks : public ExtractCallbacks {
  public:
@@ -96,9 +103,7 @@ class ExtractTest : public ::testing::Test {
   ExitCode RunBytes(const std::vector<uint8_t>& bytes, char command = 'X',
                     std::vector<std::string> masks = {}) {
     std::string path = (root_ / "test.zof").string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    WriteBytes(path, bytes);
     return RunPath(path, command, masks);
   }
   ExitCode RunPath(const std::string& path, char command = 'X',

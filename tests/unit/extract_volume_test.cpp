@@ -138,13 +138,8 @@ class VolumeTest : public ExtractTest {
                                  bool numbered) {
     std::vector<std::string> names =
         VolumeFileNames((root_ / first).string(), volumes.size(), numbered);
-    for (size_t i = 0; i < volumes.size(); ++i) WriteFile(names[i], volumes[i]);
+    for (size_t i = 0; i < volumes.size(); ++i) WriteBytes(names[i], volumes[i]);
     return names;
-  }
-  static void WriteFile(const std::string& path, const ByteVector& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
   }
   ExitCode RunSet(const std::string& path, char command = 'X', const char* password = nullptr) {
     ExtractOptions options;
@@ -284,8 +279,8 @@ TEST_F(VolumeTest, AlternativeExtensionNameIsTakenWithoutAsking) {
   std::vector<ByteVector> volumes = Split(WriteArchive(files), 400, true);
   ASSERT_EQ(volumes.size(), 2u);
   std::string first = (root_ / "name.part1.zof").string();
-  WriteFile(first, volumes[0]);
-  WriteFile((root_ / "name.part1.z00").string(), volumes[1]);
+  WriteBytes(first, volumes[0]);
+  WriteBytes((root_ / "name.part1.z00").string(), volumes[1]);
   VolumeUser user;
   EXPECT_EQ(RunSet(first), ExitCode::Success);
   EXPECT_TRUE(user.AskedVolumes.empty());
@@ -399,8 +394,8 @@ TEST_F(VolumeTest, UnicodeVolumeNameFollowsTheNarrowTail) {
   std::vector<ByteVector> volumes = Split(WriteArchive(files), 500, true);
   ASSERT_EQ(volumes.size(), 2u);
   // UTF-8 on disk: the names only the UTF-16 forms reach.
-  WriteFile((root_ / "\xD0\xB4\xD0\xB0.part1.zof").string(), volumes[0]);
-  WriteFile((root_ / "\xD0\xB4\xD0\xB0.part2.zof").string(), volumes[1]);
+  WriteBytes((root_ / "\xD0\xB4\xD0\xB0.part1.zof").string(), volumes[0]);
+  WriteBytes((root_ / "\xD0\xB4\xD0\xB0.part2.zof").string(), volumes[1]);
   std::u16string wide = (root_.u16string() + u"/\u0434\u0430.part1.zof");
   std::string narrow = (root_ / "??.part1.zof").string();
   VolumeUser user;
