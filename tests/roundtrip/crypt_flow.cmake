@@ -10,24 +10,7 @@ set(work ${WORK}/crypt)
 file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${work})
 
-# Runs zof with the arguments; checks the exit code and that the output
-# matches pattern and never holds the password. Leaves the output in output.
-function(zof name code pattern)
-  execute_process(COMMAND ${RUNNER} ${ZOF} ${ARGN} INPUT_FILE ${work}/empty_input
-                  RESULT_VARIABLE result OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
-  set(all "${stdout}${stderr}")
-  if(NOT result EQUAL code)
-    message(FATAL_ERROR "${name}: exit ${result}, expected ${code}\n${all}")
-  endif()
-  if(NOT all MATCHES "${pattern}")
-    message(FATAL_ERROR "${name}: output does not match ${pattern}:\n${all}")
-  endif()
-  string(FIND "${all}" "${password}" at)
-  if(NOT at EQUAL -1)
-    message(FATAL_ERROR "${name}: the output shows the password")
-  endif()
-  set(output "${all}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/zof_run.cmake)
 
 # No file with data below dir (folders are fine, and so is an empty file:
 # nothing in it depends on the password, so nothing can fail its check).
@@ -41,7 +24,6 @@ function(expect_no_files name dir)
   endforeach()
 endfunction()
 
-file(WRITE ${work}/empty_input "")
 foreach(mode m0p m3p m3sp m0hp m3shp)
   string(SUBSTRING ${mode} 0 2 level)
   set(switches -${level})

@@ -37,17 +37,7 @@ endforeach()
 file(WRITE ${work}/tree/notes.txt "${text}")
 file(WRITE ${work}/tree/a/code.c "${source}")
 
-function(zof name code pattern)
-  execute_process(COMMAND ${RUNNER} ${ZOF} ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE stdout
-                  ERROR_VARIABLE stderr)
-  set(all "${stdout}${stderr}")
-  if(NOT result EQUAL code)
-    message(FATAL_ERROR "${name}: exit ${result}, expected ${code}\n${all}")
-  endif()
-  if(NOT all MATCHES "${pattern}")
-    message(FATAL_ERROR "${name}: output does not match ${pattern}:\n${all}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/zof_run.cmake)
 
 if(MODES)
   string(REPLACE "," ";" MODES "${MODES}")

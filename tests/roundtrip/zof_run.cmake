@@ -1,0 +1,25 @@
+# zof(NAME CODE PATTERN ARGS...) for the zof flows: runs ${RUNNER} ${ZOF} ARGS
+# with an empty standard input (a prompt never waits), fails unless the exit
+# code is CODE and the output matches PATTERN, and, when the flow has a
+# ${password}, unless the output never shows it. Leaves the output in output.
+# Include after setting ${work} (the flow's scratch folder).
+file(WRITE ${work}/empty_input "")
+
+function(zof name code pattern)
+  execute_process(COMMAND ${RUNNER} ${ZOF} ${ARGN} INPUT_FILE ${work}/empty_input
+                  RESULT_VARIABLE result OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
+  set(all "${stdout}${stderr}")
+  if(NOT result EQUAL code)
+    message(FATAL_ERROR "${name}: exit ${result}, expected ${code}\n${all}")
+  endif()
+  if(NOT all MATCHES "${pattern}")
+    message(FATAL_ERROR "${name}: output does not match ${pattern}:\n${all}")
+  endif()
+  if(DEFINED password)
+    string(FIND "${all}" "${password}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "${name}: the output shows the password")
+    endif()
+  endif()
+  set(output "${all}" PARENT_SCOPE)
+endfunction()
