@@ -72,6 +72,10 @@ class ArchiveReader : public FileHandle {
   EndHeader End;
 
   uint8_t HeaderSalt[kSaltSize] = {};
+  // Where the last scan for keys to derive ahead stopped, and the CloseTally
+  // it was made under (archive/key_prefetch_scan.cpp).
+  int64_t KeyScanEnd = 0;
+  uint32_t KeyScanTally = 0;
   // Unpacks service sub-block data (comments, security data, streams).
   DataPipe Pipe;
 

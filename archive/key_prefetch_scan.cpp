@@ -1,5 +1,7 @@
 #include "archive/key_prefetch_scan.hpp"
 
+#include <cstdint>
+
 #include "archive/archive_reader.hpp"
 #include "archive/format.hpp"
 #include "archive/position_keeper.hpp"
@@ -32,6 +34,11 @@ void PrefetchFollowingKeys(ArchiveReader& archive, const char* password) {
   if (password == nullptr || password[0] == 0 || archive.HeadersEncrypted || !archive.IsOpen()) {
     return;
   }
+  // The headers up to the last scan's end were looked at already; entries
+  // whose keys need no derivation must not scan them again one by one.
+  if (archive.KeyScanTally == archive.CloseTally && archive.NextBlockStart < archive.KeyScanEnd) {
+    return;
+  }
   KeyRequest requests[KeyPrefetch::kMaxRequests];
   int count = 0;
   const KeyCache& cache = KeyCache::Instance();
@@ -44,8 +51,8 @@ void PrefetchFollowingKeys(ArchiveReader& archive, const char* password) {
     // The fixed part of a file header, the large sizes; the salt comes after
     // the name.
     uint8_t header[kFileHeaderFixedSize + kLargeSizesSize];
-    for (int blocks = 0; blocks < kMaxBlocksScanned && count < KeyPrefetch::kMaxRequests;
-         blocks++) {
+    int blocks = 0;
+    for (; blocks < kMaxBlocksScanned && count < KeyPrefetch::kMaxRequests; blocks++) {
       if (position <= 0 || position + kBlockHeaderSize > length) break;
       if (!ReadAt(archive, position, header, kBlockHeaderSize)) break;
       const uint8_t type = header[2];
@@ -79,6 +86,11 @@ void PrefetchFollowingKeys(ArchiveReader& archive, const char* password) {
       }
       position += headerSize + dataSize;
     }
+    // Stopped by a limit: the next scan starts where this one ended. Stopped
+    // by the end of the headers (or damage): this file needs no more scans.
+    const bool limited = blocks >= kMaxBlocksScanned || count >= KeyPrefetch::kMaxRequests;
+    archive.KeyScanEnd = limited ? position : INT64_MAX;
+    archive.KeyScanTally = archive.CloseTally;
     archive.ReportErrors = reportErrors;
   }
   if (count > 0) KeyPrefetch::Instance().Start(password, requests, count);

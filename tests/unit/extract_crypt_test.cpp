@@ -451,11 +451,14 @@ TEST_F(ExtractCryptTest, KeysOfTheFollowingEntriesAreDerivedAhead) {
   EXPECT_EQ(reader.Tell(), position);
   EXPECT_EQ(prefetch.Remaining(), static_cast<int>(ahead));
 
+  // The same headers are not scanned twice.
+  ASSERT_TRUE(prefetch.Take(kPassword, salts[ahead].data(), true, key, iv));
+  EXPECT_EQ(prefetch.Remaining(), 0);
+  PrefetchFollowingKeys(reader, kPassword);
+  EXPECT_EQ(prefetch.Remaining(), 0);
   // Another password or salt finds nothing.
   EXPECT_FALSE(prefetch.Take("other", salts[1].data(), true, key, iv));
-  PrefetchFollowingKeys(reader, kPassword);
   EXPECT_FALSE(prefetch.Take(kPassword, salts[0].data(), true, key, iv));
-  PrefetchFollowingKeys(reader, kPassword);
   for (size_t i = 1; i <= ahead; i++) {
     ASSERT_TRUE(prefetch.Take(kPassword, salts[i].data(), true, key, iv)) << i;
     ComputeKey(kPassword, salts[i].data(), true, expectedKey, expectedIv);
