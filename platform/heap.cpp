@@ -8,3 +8,9 @@ void* AllocateOrStop(size_t size) {
   if (block == nullptr) ErrorReporter::MemoryError();
   return block;
 }
+
+void* AllocateLargeOrStop(size_t size) {
+  void* block = AllocateLargeBlock(size);
+  if (block == nullptr) ErrorReporter::MemoryError();
+  return block;
+}

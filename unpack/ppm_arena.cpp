@@ -20,7 +20,7 @@ bool PpmArena::Start(uint32_t memMiB) {
   if (size == Size && Base != nullptr) return true;
   Stop();
   uint32_t usable = size / kUnitSize * kUnitSize;
-  Base = static_cast<uint8_t*>(AllocateOrStop(usable + kUnitSize));
+  Base = static_cast<uint8_t*>(AllocateLargeOrStop(usable + kUnitSize));
   if (Base == nullptr) return false;
   Size = size;
   End = usable;
@@ -28,7 +28,7 @@ bool PpmArena::Start(uint32_t memMiB) {
 }
 
 void PpmArena::Stop() {
-  if (Base != nullptr) FreeMemory(Base);
+  if (Base != nullptr) FreeLargeBlock(Base, End + kUnitSize);
   Base = nullptr;
   Size = 0;
   End = 0;
