@@ -211,17 +211,22 @@ bool PpmModelCore<Coder>::MaskedContext(int target) {
 
   // The unmasked states in order, without a branch per state: every state is
   // written to the list, and only an unmasked one advances it.
-  uint32_t list[256];
-  int k = 0;
-  uint32_t hi = 0;
-  uint32_t s = States(Current);
+  uint8_t* list[256];
+  uint8_t** out = list;
+  uint8_t** const full = list + d;
+  uint8_t* p = B + States(Current);
+  uint8_t* const end = p + 6 * n;
+  const uint8_t* const mask = Mask;
   const uint8_t stamp = MaskStamp;
-  for (int i = 0; i < n && k < d; i++, s += 6) {
-    const uint32_t keep = Mask[Sym(s)] != stamp ? 1u : 0u;
-    list[k] = s;
-    k += static_cast<int>(keep);
-    hi += Freq(s) & (0u - keep);
-  }
+  uint32_t hi = 0;
+  do {
+    const uint32_t keep = mask[p[0]] != stamp ? 1u : 0u;
+    *out = p;
+    out += keep;
+    hi += p[1] & (0u - keep);
+    p += 6;
+  } while (out != full && p != end);
+  const int k = static_cast<int>(out - list);
   scale += hi;
   uint32_t count = Rc.GetCount(scale);
   int pick = -1;
@@ -230,15 +235,15 @@ bool PpmModelCore<Coder>::MaskedContext(int target) {
     if (count >= scale) return false;
     if (count < hi) {
       for (pick = 0;; pick++) {
-        h += Freq(list[pick]);
+        h += list[pick][1];
         if (h > count) break;
       }
     }
   } else {
     (void)count;
     for (int j = 0; j < k; j++) {
-      h += Freq(list[j]);
-      if (Sym(list[j]) == target) {
+      h += list[j][1];
+      if (list[j][0] == target) {
         pick = j;
         break;
       }
@@ -246,7 +251,7 @@ bool PpmModelCore<Coder>::MaskedContext(int target) {
   }
 
   if (pick >= 0) {
-    s = list[pick];
+    uint32_t s = static_cast<uint32_t>(list[pick] - B);
     LowCount = h - Freq(s);
     HighCount = h;
     if (e->Shift < ppm::kPeriodBits && --e->Count == 0) {
@@ -264,7 +269,7 @@ bool PpmModelCore<Coder>::MaskedContext(int target) {
   }
   LowCount = hi;
   HighCount = scale;
-  for (int j = 0; j < k; j++) Mask[Sym(list[j])] = MaskStamp;
+  for (int j = 0; j < k; j++) Mask[list[j][0]] = MaskStamp;
   e->Sum = static_cast<uint16_t>(e->Sum + scale);
   MaskedCount = n;
   return true;
