@@ -17,6 +17,28 @@ void FreeMemory(void* block) {
   std::free(block);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZOF_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZOF_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifdef ZOF_ADDRESS_SANITIZER
+
+// Under AddressSanitizer large blocks come from the heap, so that an access
+// past their end is reported instead of landing in the next mapping.
+void* AllocateLargeBlock(size_t size) {
+  return AllocateMemory(size);
+}
+
+void FreeLargeBlock(void* block, size_t) {
+  FreeMemory(block);
+}
+
+#else
+
 namespace {
 
 // Where the system has transparent huge pages, a block of at least this size
@@ -39,3 +61,5 @@ void* AllocateLargeBlock(size_t size) {
 void FreeLargeBlock(void* block, size_t size) {
   if (block != nullptr) munmap(block, size == 0 ? 1 : size);
 }
+
+#endif
