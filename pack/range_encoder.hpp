@@ -17,16 +17,13 @@ class RangeEncoder {
     Low = 0;
     Range = 0xFFFFFFFF;
   }
-  // Counterparts of the decoder's count queries: they scale the range the same
-  // way; the model already knows the symbol, so the count itself is unused.
-  uint32_t GetCount(uint32_t scale) {
+  // Counterparts of the decoder's range splits: they scale the range the same
+  // way; the model already knows the symbol, so nothing is looked up.
+  bool Split(uint32_t scale) {
     Range /= scale;
-    return 0;
+    return true;
   }
-  uint32_t GetCountShift(int bits) {
-    Range >>= bits;
-    return 0;
-  }
+  void SplitShift(int bits) { Range >>= bits; }
   void Consume(uint32_t lowCount, uint32_t highCount) {
     Low += Range * lowCount;
     Range *= highCount - lowCount;

@@ -96,12 +96,11 @@ void PpmModelCore<Coder>::BinaryContext(int target) {
   uint16_t& p = BinaryProb[(Freq(s) - 1) & 127][LastHit + t.BinaryClass[(shorterCount - 1) & 0xFF] +
                                                 HighSymbolFlag + 2 * t.HighFlag[Sym(s)] +
                                                 (HitRun < 0 ? 32 : 0)];
-  uint32_t count = Rc.GetCountShift(ppm::kBinScaleBits);
+  Rc.SplitShift(ppm::kBinScaleBits);
   bool hit;
   if constexpr (Coder::kDecoding) {
-    hit = count < p;
+    hit = Rc.Below(p);
   } else {
-    (void)count;
     hit = Sym(s) == target;
   }
   if (hit) {
@@ -129,16 +128,14 @@ bool PpmModelCore<Coder>::FullContext(int target) {
   uint32_t s = States(Current);
   uint32_t n = NumStats(Current);
   uint32_t scale = Total(Current);
-  uint32_t count = Rc.GetCount(scale);
+  if (!Rc.Split(scale)) return false;
   if constexpr (Coder::kDecoding) {
-    if (count >= scale) return false;
-  } else {
-    (void)count;
+    if (!Rc.Below(scale)) return false;
   }
   uint32_t hi = Freq(s);
   bool hit;
   if constexpr (Coder::kDecoding) {
-    hit = count < hi;
+    hit = Rc.Below(hi);
   } else {
     hit = Sym(s) == target;
   }
@@ -159,7 +156,7 @@ bool PpmModelCore<Coder>::FullContext(int target) {
     s += 6;
     hi += Freq(s);
     if constexpr (Coder::kDecoding) {
-      hit = hi > count;
+      hit = Rc.Below(hi);
     } else {
       hit = Sym(s) == target;
     }
@@ -228,19 +225,18 @@ bool PpmModelCore<Coder>::MaskedContext(int target) {
   } while (out != full && p != end);
   const int k = static_cast<int>(out - list);
   scale += hi;
-  uint32_t count = Rc.GetCount(scale);
+  if (!Rc.Split(scale)) return false;
   int pick = -1;
   uint32_t h = 0;
   if constexpr (Coder::kDecoding) {
-    if (count >= scale) return false;
-    if (count < hi) {
+    if (!Rc.Below(scale)) return false;
+    if (Rc.Below(hi)) {
       for (pick = 0;; pick++) {
         h += list[pick][1];
-        if (h > count) break;
+        if (Rc.Below(h)) break;
       }
     }
   } else {
-    (void)count;
     for (int j = 0; j < k; j++) {
       h += list[j][1];
       if (list[j][0] == target) {

@@ -19,17 +19,19 @@ class RangeDecoder {
     for (int i = 0; i < 4; i++) Code = (Code << 8) | In->NextByte();
   }
 
-  // The count within a total of scale. A result at or above scale marks
-  // damaged data (also when the range is too small for the scale).
-  uint32_t GetCount(uint32_t scale) {
+  // Splits the range into scale equal parts (a total of counts); false when
+  // the range is too small for the scale (damaged data).
+  bool Split(uint32_t scale) {
     Range /= scale;
-    if (Range == 0) return scale;
-    return (Code - Low) / Range;
+    return Range != 0;
   }
-  uint32_t GetCountShift(int bits) {
-    Range >>= bits;
-    return (Code - Low) / Range;
-  }
+  // The same for a total of 2^bits (the range never gets that small).
+  void SplitShift(int bits) { Range >>= bits; }
+  // Whether the coded value lies in the first count parts of the split range:
+  // floor((Code - Low) / Range) < count, without the division. count never
+  // exceeds the scale, so count * Range fits in 32 bits. A value outside the
+  // whole scale marks damaged data.
+  bool Below(uint32_t count) const { return Code - Low < count * Range; }
   void Consume(uint32_t lowCount, uint32_t highCount) {
     Low += Range * lowCount;
     Range *= highCount - lowCount;
