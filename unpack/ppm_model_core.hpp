@@ -28,8 +28,32 @@ struct SeeContext {
 #define ZOF_PPM_STEP inline
 #endif
 
+// What the model carries from symbol to symbol besides its arena and its
+// coder (references into the arena are offsets, so a copy stays valid).
+struct PpmModelState {
+  uint8_t MaskStamp = 0;
+  int ModelOrder = 0;
+  int RestartCount = 0;
+  uint32_t Current = 0;
+  uint32_t Longest = 0;
+  uint32_t Found = 0;
+  int OrderDrop = 0;
+  int HitRun = 0;
+  int HitRunInit = 0;
+  int LastHit = 0;
+  uint8_t EscInit = 0;
+  int MaskedCount = 0;
+  int HighSymbolFlag = 0;
+  uint32_t LowCount = 0;
+  uint32_t HighCount = 0;
+  uint8_t Mask[256] = {};
+  uint16_t BinaryProb[128][64] = {};
+  SeeContext EscapeEstimators[25][16] = {};
+  SeeContext DummyEstimator = {};
+};
+
 template <class Coder>
-class PpmModelCore {
+class PpmModelCore : private PpmModelState {
  public:
   // Arena of mem MiB and a fresh model of order (2..64).
   void StartModel(uint32_t memMiB, int order);
@@ -46,25 +70,7 @@ class PpmModelCore {
     Arena.CopyFrom(other.Arena);
     B = Arena.HasMemory() ? Arena.At(0) : nullptr;
     Rc = other.Rc;
-    MaskStamp = other.MaskStamp;
-    ModelOrder = other.ModelOrder;
-    RestartCount = other.RestartCount;
-    Current = other.Current;
-    Longest = other.Longest;
-    Found = other.Found;
-    OrderDrop = other.OrderDrop;
-    HitRun = other.HitRun;
-    HitRunInit = other.HitRunInit;
-    LastHit = other.LastHit;
-    EscInit = other.EscInit;
-    MaskedCount = other.MaskedCount;
-    HighSymbolFlag = other.HighSymbolFlag;
-    LowCount = other.LowCount;
-    HighCount = other.HighCount;
-    memcpy(Mask, other.Mask, sizeof(Mask));
-    memcpy(BinaryProb, other.BinaryProb, sizeof(BinaryProb));
-    memcpy(EscapeEstimators, other.EscapeEstimators, sizeof(EscapeEstimators));
-    DummyEstimator = other.DummyEstimator;
+    static_cast<PpmModelState&>(*this) = other;
   }
   // Codes one symbol. Decoding returns it (target ignored), or -1 on damaged
   // data; encoding codes target and returns it.
@@ -74,9 +80,9 @@ class PpmModelCore {
   Coder Rc;
 
   // Exposed for tests.
-  uint8_t MaskStamp = 0;
-  int ModelOrder = 0;
-  int RestartCount = 0;
+  using PpmModelState::MaskStamp;
+  using PpmModelState::ModelOrder;
+  using PpmModelState::RestartCount;
 
  private:
   static uint16_t L16(const uint8_t* p) {
@@ -136,20 +142,4 @@ class PpmModelCore {
   uint32_t CreateSuccessors(bool skip, uint32_t p1);
 
   uint8_t* B = nullptr;  // arena base
-  uint32_t Current = 0;
-  uint32_t Longest = 0;
-  uint32_t Found = 0;
-  int OrderDrop = 0;
-  int HitRun = 0;
-  int HitRunInit = 0;
-  int LastHit = 0;
-  uint8_t EscInit = 0;
-  int MaskedCount = 0;
-  int HighSymbolFlag = 0;
-  uint32_t LowCount = 0;
-  uint32_t HighCount = 0;
-  uint8_t Mask[256] = {};
-  uint16_t BinaryProb[128][64] = {};
-  SeeContext EscapeEstimators[25][16] = {};
-  SeeContext DummyEstimator = {};
 };
