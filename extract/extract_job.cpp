@@ -5,6 +5,7 @@
 
 #include "archive/archive_reader.hpp"
 #include "crypt/key_prefetch.hpp"
+#include "crypt/secure_wipe.hpp"
 #include "extract/extract_entry.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/heap.hpp"
@@ -19,7 +20,7 @@ constexpr char kArchiveExtension[] = "zof";
 }  // namespace
 
 ExtractOptions::~ExtractOptions() {
-  FillBytes(Password, 0, sizeof(Password));
+  SecureWipe(Password, sizeof(Password));
 }
 
 void SetRunOptions(ExtractOptions& options, const char* archivePath) {
@@ -39,7 +40,7 @@ ExtractJob::ExtractJob() : Decoder(Pipe) {
 }
 
 ExtractJob::~ExtractJob() {
-  FillBytes(Password, 0, sizeof(Password));
+  SecureWipe(Password, sizeof(Password));
 }
 
 void RunExtraction(const char* archivePath) {

@@ -3,6 +3,8 @@
 // dialogs become the callbacks' answers.
 #include "sfx/prompts.hpp"
 
+#include "archive/extract_callbacks.hpp"
+#include "crypt/secure_wipe.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/exit_code.hpp"
 #include "platform/file_finder.hpp"
@@ -17,12 +19,6 @@ namespace {
 
 constexpr int kMsgBytes = 128;
 constexpr int kMsgModifiedOn = 129;
-
-// The bytes of a secret do not stay behind in a buffer that is given up.
-void Wipe(char* buffer, size_t size) {
-  volatile char* bytes = buffer;
-  for (size_t i = 0; i < size; i++) bytes[i] = 0;
-}
 
 // Copies at most limit characters of source into destination (size bytes),
 // always terminated.
@@ -135,14 +131,15 @@ bool AskPasswordDialog(int kind, const char* name, char* buffer, size_t size) {
   void* owner = MainDialog;
   // Encrypted headers are read while the start dialog opens or is hidden: the
   // question then stands on its own.
-  if (kind == 2 && (owner == nullptr || !windows.IsWindowShown(owner))) owner = nullptr;
+  if (kind == kPasswordForHeaders && (owner == nullptr || !windows.IsWindowShown(owner)))
+    owner = nullptr;
 
   if (TypedPassword[0] == 0) {
     char typed[sizeof(TypedPassword)];
     typed[0] = 0;
     bool confirmed = windows.AskPassword(owner, name != nullptr ? name : "", typed, sizeof(typed));
     if (confirmed) CopyLimited(TypedPassword, sizeof(TypedPassword), typed, kMaxPasswordLength);
-    Wipe(typed, sizeof(typed));
+    SecureWipe(typed, sizeof(typed));
     if (!confirmed) {
       buffer[0] = 0;
       RunState = RunStateValue::CancelRequested;

@@ -9,6 +9,7 @@
 #include "platform/strings.hpp"
 #include "sfx/script_host.hpp"
 #include "sfx/sfx_options.hpp"
+#include "sfx/temp_folder.hpp"
 
 namespace {
 
@@ -44,7 +45,6 @@ const Keyword kKeywords[] = {
 
 // The prefix of the temporary folders; only folders whose name begins with it
 // are ever deleted at the end.
-const char kTempFolderPrefix[] = "ZofSFX";
 constexpr size_t kMaxQuestion = 2047;
 
 Command FindCommand(const char* name) {
@@ -159,7 +159,7 @@ void ChooseTempFolder(void* window, const char* value, PassBuffers& buffers) {
   host.TempFolder(tempFolder, sizeof(tempFolder));
   char name[kMaxPath];
   for (unsigned n = 0;; n++) {
-    FormatText(name, sizeof(name), "%s%s%u", tempFolder, kTempFolderPrefix, n);
+    FormatText(name, sizeof(name), "%s%s%u", tempFolder, kTempFolderNamePrefix, n);
     if (!host.EntryExists(name)) break;
   }
   host.SetDestination(window, name);

@@ -38,7 +38,7 @@ void SfxMain(const char* commandLine, const char* moduleFileName, ModuleWindows&
   windows.LoadUiComponents();
   windows.RunStartDialog();
   windows.ReleaseUiComponents();
-  if (Options.UseTempFolder) DeleteTempFolder();
+  DeleteTempFolder();
 
   // Secrets do not outlive the run.
   FillBytes(TypedPassword, 0, sizeof(TypedPassword));

@@ -3,6 +3,7 @@
 
 #include "archive/archive_comment.hpp"
 #include "archive/archive_reader.hpp"
+#include "crypt/secure_wipe.hpp"
 #include "extract/extract_job.hpp"
 #include "extract/extract_options.hpp"
 #include "generated/message_ids.hpp"
@@ -26,9 +27,9 @@ constexpr uint32_t kProgressScaleAbove = 1000000;
 // Six help pieces of at most 255 characters, each after one blank.
 constexpr size_t kHelpTextSize = 6 * 256 + 1;
 
-// Room for the destination, the password and the setup parameters with the
-// switches around them.
-constexpr size_t kElevationSize = 3 * kMaxPath + 64;
+// FormatText cuts its result at 1023 characters (the elevated copy's
+// parameters never take more).
+constexpr size_t kFormatLimit = 1024;
 
 void BuildHelpText(char* text, size_t size) {
   text[0] = 0;
@@ -74,13 +75,15 @@ void RunModuleExtraction(const char* moduleFileName) {
   // A password from -p (or typed for encrypted headers) serves every entry.
   CopyBounded(options.Password, Options.Password, sizeof(options.Password));
   RunExtraction(options);
-  FillBytes(options.Password, 0, sizeof(options.Password));
 }
 
-void FormatElevationParameters(char* buffer, size_t size, const char* destination,
+bool FormatElevationParameters(char* buffer, size_t size, const char* destination,
                                const char* password, const char* setupParams) {
-  FormatText(buffer, size, "-el -s2 \"-d%s\" \"-p%s\" \"-sp%s\"", destination, password,
-             setupParams);
+  if (size == 0) return false;
+  const size_t length = static_cast<size_t>(FormatText(
+      buffer, size, "-el -s2 \"-d%s\" \"-p%s\" \"-sp%s\"", destination, password, setupParams));
+  const size_t limit = (size < kFormatLimit ? size : kFormatLimit) - 1;
+  return length < limit;
 }
 
 bool StartDialogCallbacks::OnFileStart(const char* name, bool skipped) {
@@ -120,7 +123,8 @@ void StartDialog::OnOpen() {
   ReadArchiveComment(Options.ModuleFileName);
   const bool hasComment = Options.CommentLength >= 1;
   if (hasComment) RunScript(ScriptPass::PassStart, handle);
-  // The temporary-mode question was declined: the dialog is ending already.
+  // Cancelled while the comment was read (the password of encrypted headers
+  // declined, or Cancel pressed meanwhile): the dialog is ending already.
   if (RunState != RunStateValue::Running) return;
 
   if (!InfoWindowInUse) {
@@ -198,16 +202,16 @@ bool StartDialog::CheckDestination(const char* destination) {
   if (Options.Elevated) accessDenied = false;
   bool started = false;
   if (accessDenied) {
-    char parameters[kElevationSize];
+    char parameters[kFormatLimit];
     // A password from our own command line is passed on as it came; one the
     // user typed is not put on a command line that other programs can read:
     // the elevated copy asks for it again.
     const char* password = TypedPassword[0] != 0 ? "" : Options.Password;
-    FormatElevationParameters(parameters, sizeof(parameters), destination, password,
-                              Options.SetupParams);
     ProcessHandle process = 0;
-    started = window_.StartElevated(parameters, &process);
-    FillBytes(parameters, 0, sizeof(parameters));
+    started = FormatElevationParameters(parameters, sizeof(parameters), destination, password,
+                                        Options.SetupParams) &&
+              window_.StartElevated(parameters, &process);
+    SecureWipe(parameters, sizeof(parameters));
     if (started) Options.ElevatedProcess = process;
   }
   if (!started) {

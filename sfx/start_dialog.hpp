@@ -90,8 +90,10 @@ void ReadArchiveComment(const char* moduleFileName);
 // into the current folder.
 void RunModuleExtraction(const char* moduleFileName);
 
-// The parameters of the elevated copy (buffer of size bytes).
-void FormatElevationParameters(char* buffer, size_t size, const char* destination,
+// The parameters of the elevated copy (buffer of size bytes). False when they
+// do not fit whole (the formatter cuts at 1023 characters): a cut command line
+// would lose its closing quotes and pass other values.
+bool FormatElevationParameters(char* buffer, size_t size, const char* destination,
                                const char* password, const char* setupParams);
 
 // The per-file and progress news of the extraction, shown in the start

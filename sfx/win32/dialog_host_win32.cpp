@@ -107,7 +107,7 @@ void DialogHost::FinalWait() {
   FatalStop = true;
   Extracting = false;
   WaitForClose();
-  if (Options.UseTempFolder) DeleteTempFolder();
+  DeleteTempFolder();
 }
 
 void DialogHost::WaitForClose() {

@@ -217,9 +217,23 @@ TEST(StartDialogProgress, PercentageRule) {
 
 TEST(StartDialogElevation, ParameterFormat) {
   char parameters[256];
-  FormatElevationParameters(parameters, sizeof(parameters), "C:\\Program Files\\App", "pw",
-                            "/quiet");
+  EXPECT_TRUE(FormatElevationParameters(parameters, sizeof(parameters), "C:\\Program Files\\App",
+                                        "pw", "/quiet"));
   EXPECT_STREQ(parameters, "-el -s2 \"-dC:\\Program Files\\App\" \"-ppw\" \"-sp/quiet\"");
+}
+
+TEST(StartDialogElevation, ParametersThatDoNotFitWholeAreRefused) {
+  // The formatter stops at 1023 characters: a long destination and long
+  // setup parameters would lose the closing quotes.
+  std::string destination = "C:\\" + std::string(600, 'd');
+  std::string setup(500, 's');
+  char parameters[4096];
+  EXPECT_FALSE(FormatElevationParameters(parameters, sizeof(parameters), destination.c_str(), "",
+                                         setup.c_str()));
+  char small[32];
+  EXPECT_FALSE(FormatElevationParameters(small, sizeof(small), "C:\\Program Files\\App", "", ""));
+  EXPECT_TRUE(
+      FormatElevationParameters(parameters, sizeof(parameters), destination.c_str(), "", "/quiet"));
 }
 
 TEST_F(StartDialogTest, OpeningWithoutCommentShowsTheHelpText) {
