@@ -26,7 +26,6 @@ class HtmlViewer {
   // The window procedure and the browser code on the platform side.
   friend class HtmlViewerWindow;
 
-  void* instance_ = nullptr;         // module instance of the window class
   void* window_ = nullptr;           // browser host window
   HtmlSite* site_ = nullptr;         // the host's COM site
   IWebBrowser2* browser_ = nullptr;  // the browser control's IWebBrowser2

@@ -76,7 +76,6 @@ void HtmlViewer::ShowText(void* controlHandle, const char* text) {
 
   HINSTANCE instance = GetModuleHandleA(nullptr);
   RegisterHostClass(instance);
-  instance_ = instance;
 
   text_ = text;
   HWND parent = GetParent(control);

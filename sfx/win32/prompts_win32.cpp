@@ -5,6 +5,7 @@
 // After windows.h:
 #include <shellapi.h>
 
+#include "generated/message_ids.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/heap.hpp"
 #include "platform/path_names.hpp"
@@ -16,8 +17,6 @@
 #include "sfx/ui_services.hpp"
 
 namespace {
-
-constexpr int kMsgNextVolume = 123;
 
 // The licence dialog's own viewer.
 HtmlViewer LicenseViewer;
@@ -116,13 +115,6 @@ INT_PTR CALLBACK ReplaceProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         default:
           return FALSE;
       }
-      // The icons show the shell's icon, which is ours to destroy.
-      if (context->Icon != nullptr) {
-        SendDlgItemMessageA(dialog, IDC_REPLACE_OLD_ICON, STM_SETICON, 0, 0);
-        SendDlgItemMessageA(dialog, IDC_REPLACE_NEW_ICON, STM_SETICON, 0, 0);
-        DestroyIcon(context->Icon);
-        context->Icon = nullptr;
-      }
       EndDialog(dialog, static_cast<INT_PTR>(answer) + 1);
       return TRUE;
     }
@@ -200,10 +192,10 @@ INT_PTR CALLBACK PasswordProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 }
 
 void BrowseNextVolume(HWND dialog, TextContext* context) {
-  // Filter: the expected volume's own name, then all files.
-  char filter[kMaxPath];
-  CopyBounded(filter, NamePart(context->Browsed), sizeof(filter));
-  if (ChooseFile(dialog, LoadMessage(kMsgNextVolume), context->Browsed, false, filter)) {
+  // Filter: the expected volume's own name (ChooseFile copies it before the
+  // dialog writes the buffer), then all files.
+  if (ChooseFile(dialog, LoadMessage(MsgNextVolume), context->Browsed, false,
+                 NamePart(context->Browsed))) {
     SetDlgItemTextA(dialog, IDC_NEXTVOL_NAME, context->Browsed);
   }
 }
@@ -318,6 +310,8 @@ class Win32PromptWindows final : public PromptWindows {
   ReplaceAnswer AskReplace(void* owner, const ReplaceTexts& texts) override {
     ReplaceContext context = {&texts, nullptr};
     INT_PTR result = RunDialog("REPLACEFILEDLG", owner, ReplaceProc, &context);
+    // The icons showed the shell's icon, which is ours to destroy once the
+    // dialog is gone.
     if (context.Icon != nullptr) DestroyIcon(context.Icon);
     // A dialog that cannot be shown replaces nothing.
     if (result <= 0) return ReplaceAnswer::No;

@@ -85,10 +85,7 @@ class Win32StartDialogWindow final : public StartDialogWindow {
     SetDlgItemTextA(dialog_, IDC_START_DESTINATION, path);
   }
   void EnableAutoComplete() override {
-    // The edit part of the combo box.
-    HWND combo = GetDlgItem(dialog_, IDC_START_DESTINATION);
-    HWND edit = combo != nullptr ? GetWindow(combo, GW_CHILD) : nullptr;
-    if (edit != nullptr) ::EnableAutoComplete(edit);
+    ::EnableAutoComplete(GetDlgItem(dialog_, IDC_START_DESTINATION));
   }
   void CurrentFolder(char* buffer, size_t size) override {
     if (size == 0) return;

@@ -65,8 +65,8 @@ void SaveDestination(const char* destination) {
 }
 
 bool ChooseFolder(void* owner, const char* title, char* out) {
-  IMalloc* allocator = nullptr;
-  if (FAILED(SHGetMalloc(&allocator)) || allocator == nullptr) return false;
+  // The shell's allocator, held since LoadUiComponents, frees the result.
+  if (shellAllocator == nullptr) return false;
   // The new dialog style needs OLE on this thread.
   HRESULT initialised = OleInitialize(nullptr);
   char displayName[MAX_PATH];
@@ -80,10 +80,9 @@ bool ChooseFolder(void* owner, const char* title, char* out) {
   if (items != nullptr) {
     // SHGetPathFromIDListA writes at most MAX_PATH bytes, which out holds.
     chosen = SHGetPathFromIDListA(items, out) != FALSE;
-    allocator->Free(items);
+    shellAllocator->Free(items);
   }
   if (SUCCEEDED(initialised)) OleUninitialize();
-  allocator->Release();
   return chosen;
 }
 

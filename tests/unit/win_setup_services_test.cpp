@@ -12,7 +12,6 @@ TEST(WinSetupServicesTest, WindowsOnly) {
 #else
 #include <windows.h>
 // After windows.h:
-#include <gtest/gtest.h>
 #include <shlobj.h>
 
 #include <string>
@@ -58,7 +57,7 @@ TEST(WinSetupProgramTest, PresetupIsWaitedForAndMissingOnesStartNothing) {
   GetSystemDirectoryA(system, MAX_PATH);
   std::string marker = TempPath("zof_presetup_marker.txt");
   DeleteFileA(marker.c_str());
-  // The program's folder has a blank: the name is quoted.
+  // The program's name is quoted, as a name with blanks would be.
   std::string line = "\"" + std::string(system) +
                      "\\cmd.exe\" /c ping -n 2 127.0.0.1 >nul & echo x>\"" + marker + "\"";
   RunSetupProgram(line.c_str(), true);
