@@ -187,15 +187,9 @@ const PackedFile& Packed(const std::string& name) {
     LzEntryEncoder encoder(3, false, filters);
     size_t offset = 0;
     std::vector<uint8_t>& out = filters ? p.Filtered : p.Plain;
-    encoder.Encode(
-        [&](uint8_t* buffer, size_t capacity) -> int64_t {
-          size_t n = std::min(capacity, data.size() - offset);
-          std::copy(data.begin() + std::ptrdiff_t(offset),
-                    data.begin() + std::ptrdiff_t(offset + n), buffer);
-          offset += n;
-          return int64_t(n);
-        },
-        [&out](const uint8_t* bytes, size_t n) { out.insert(out.end(), bytes, bytes + n); });
+    encoder.Encode(VectorReader(data, offset), [&out](const uint8_t* bytes, size_t n) {
+      out.insert(out.end(), bytes, bytes + n);
+    });
   }
   return p;
 }

@@ -2,13 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "unpack/ppm_tables.hpp"
 
-constexpr uint32_t kRunMax = 259;  // escape + 5: 4..259 bytes from distance 1
-constexpr uint32_t kRunLeast = 4;
-constexpr uint32_t kCopyMax = 287;  // escape + 4: 32..287 bytes
-constexpr uint32_t kCopyLeast = 32;
-constexpr uint32_t kCopyMaxDistance = 0x1000001;
+namespace {
 
 // The rarest byte value of data (the lowest value among equals).
 int RarestByte(const uint8_t* data, size_t size, const int current, bool* rarer) {
@@ -29,20 +25,17 @@ PpmBlockWriter::PpmBlockWriter(const PpmUse& use)
 
 void PpmBlockWriter::NonSolidStart() {
   model_->NonSolidStart();
-  trialInSync_ = false;
   open_ = false;
 }
 
 void PpmBlockWriter::Encode(const uint8_t* data, const std::vector<LzToken>& tokens,
                             const RecordBytes& records, PpmBlockEnd end) {
   Code(*model_, &bytes_, data, tokens, records, end, &open_);
-  trialInSync_ = false;
 }
 
 void PpmBlockWriter::Try(const uint8_t* data, const std::vector<LzToken>& tokens,
                          const RecordBytes& records, PpmBlockEnd end) {
-  if (!trialInSync_) trial_->CopyFrom(*model_);
-  trialInSync_ = false;
+  trial_->CopyFrom(*model_);
   tryBytes_.clear();
   bool open = false;
   Code(*trial_, &tryBytes_, data, tokens, records, end, &open);
@@ -61,10 +54,10 @@ void PpmBlockWriter::Drop() {
 void PpmBlockWriter::SendRepeat(PpmEncoder& encoder, const uint8_t* at, uint32_t distance,
                                 uint32_t length) {
   const bool run = distance == 1;
-  const uint32_t least = run ? kRunLeast : kCopyLeast;
-  const uint32_t most = run ? kRunMax : kCopyMax;
+  const uint32_t least = run ? ppm::kRunMinLength : ppm::kCopyMinLength;
+  const uint32_t most = run ? ppm::kRunMaxLength : ppm::kCopyMaxLength;
   const bool worth =
-      run ? length >= use_.RunMin : length >= use_.MatchMin && distance <= kCopyMaxDistance;
+      run ? length >= use_.RunMin : length >= use_.MatchMin && distance <= ppm::kCopyMaxDistance;
   if (worth) {
     while (length >= least) {
       uint32_t chunk = std::min(length, most);
@@ -112,23 +105,19 @@ void PpmBlockWriter::Code(PpmEncoder& encoder, std::vector<uint8_t>* out, const 
   };
   for (const LzToken& t : tokens) {
     if (t.Length == 0) {
-      if (repeatLength != 0) {
-        flush();
-        literalsFrom = p;
-      }
+      flush();
       ++p;
       continue;
     }
     if (t.Length == kFilterRecordToken) {
       sendLiterals();
       flush();
-      encoder.EncodeCommand(3);
+      encoder.EncodeCommand(ppm::kCommandFilter);
       for (uint8_t b : records(t.Distance)) encoder.EncodeRaw(b);
       literalsFrom = p;
       continue;
     }
     sendLiterals();
-    literalsFrom = p;
     if (repeatLength != 0 && t.Distance != repeatDistance) flush();
     if (repeatLength == 0) {
       repeatDistance = t.Distance;

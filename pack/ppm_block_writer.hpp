@@ -80,7 +80,6 @@ class PpmBlockWriter {
   PpmUse use_;
   std::unique_ptr<PpmEncoder> model_;
   std::unique_ptr<PpmEncoder> trial_;
-  bool trialInSync_ = false;
   bool open_ = false;
   std::vector<uint8_t> bytes_;
   std::vector<uint8_t> tryBytes_;

@@ -43,23 +43,24 @@ bool PpmEncoder::StartBlock(std::vector<uint8_t>* out, const PpmBlockOptions& op
 void PpmEncoder::EncodeBytes(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < size; i++) {
     Model.CodeSymbol(data[i]);
-    if (data[i] == EscapeChar) Model.CodeSymbol(1);
+    if (data[i] == EscapeChar) Model.CodeSymbol(ppm::kCommandEscapeByte);
   }
 }
 
 bool PpmEncoder::EncodeMatch(uint32_t distance, uint32_t length) {
-  if (distance == 1 && length >= 4 && length <= 259) {
-    EncodeCommand(5);
-    Model.CodeSymbol(static_cast<int>(length - 4));
+  if (distance == 1 && length >= ppm::kRunMinLength && length <= ppm::kRunMaxLength) {
+    EncodeCommand(ppm::kCommandRun);
+    Model.CodeSymbol(static_cast<int>(length - ppm::kRunMinLength));
     return true;
   }
-  if (distance >= 2 && distance <= 0x1000001 && length >= 32 && length <= 287) {
-    uint32_t d = distance - 2;
-    EncodeCommand(4);
+  if (distance >= ppm::kCopyMinDistance && distance <= ppm::kCopyMaxDistance &&
+      length >= ppm::kCopyMinLength && length <= ppm::kCopyMaxLength) {
+    uint32_t d = distance - ppm::kCopyMinDistance;
+    EncodeCommand(ppm::kCommandCopy);
     Model.CodeSymbol(static_cast<int>((d >> 16) & 0xFF));
     Model.CodeSymbol(static_cast<int>((d >> 8) & 0xFF));
     Model.CodeSymbol(static_cast<int>(d & 0xFF));
-    Model.CodeSymbol(static_cast<int>(length - 32));
+    Model.CodeSymbol(static_cast<int>(length - ppm::kCopyMinLength));
     return true;
   }
   return false;
@@ -76,11 +77,11 @@ void PpmEncoder::Finish(uint8_t command) {
 }
 
 void PpmEncoder::EndBlock() {
-  Finish(0);
+  Finish(ppm::kCommandNewTables);
 }
 
 void PpmEncoder::EndEntry() {
-  Finish(2);
+  Finish(ppm::kCommandEndEntry);
 }
 
 bool PpmEncoder::EncodeBlock(std::vector<uint8_t>* out, const uint8_t* data, size_t size,

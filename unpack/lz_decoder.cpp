@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/heap.hpp"
+#include "unpack/ppm_tables.hpp"
 
 using lz::kWindowMask;
 using lz::kWindowSize;
@@ -123,14 +124,14 @@ bool LzDecoder::DecodePpmStep() {
   }
   int command = DecodePpmChar();
   switch (command) {
-    case 0:
+    case ppm::kCommandNewTables:
       return ReadCodeLengths();
-    case 2:
+    case ppm::kCommandEndEntry:
     case -1:
       return false;
-    case 3:
+    case ppm::kCommandFilter:
       return ReadFilterRecordFromPpm();
-    case 4: {
+    case ppm::kCommandCopy: {
       int d2 = DecodePpmChar();
       if (d2 < 0) return false;
       int d1 = DecodePpmChar();
@@ -140,14 +141,14 @@ bool LzDecoder::DecodePpmStep() {
       int l = DecodePpmChar();
       if (l < 0) return false;
       CopyString(static_cast<uint32_t>(d2) * 65536 + static_cast<uint32_t>(d1) * 256 +
-                     static_cast<uint32_t>(d0) + 2,
-                 static_cast<uint32_t>(l) + 32);
+                     static_cast<uint32_t>(d0) + ppm::kCopyMinDistance,
+                 static_cast<uint32_t>(l) + ppm::kCopyMinLength);
       return true;
     }
-    case 5: {
+    case ppm::kCommandRun: {
       int l = DecodePpmChar();
       if (l < 0) return false;
-      CopyString(1, static_cast<uint32_t>(l) + 4);
+      CopyString(1, static_cast<uint32_t>(l) + ppm::kRunMinLength);
       return true;
     }
     default:

@@ -50,6 +50,22 @@ constexpr int OrderFromCode(int code) {
   return order > 16 ? 16 + (order - 16) * 3 : order;
 }
 
+// What follows the escape character in a PPM block. Any other value than
+// these stands for the escape character itself (the encoder sends 1).
+constexpr int kCommandNewTables = 0;  // the block ends; LZ tables follow
+constexpr int kCommandEscapeByte = 1;
+constexpr int kCommandEndEntry = 2;
+constexpr int kCommandFilter = 3;  // a filter record follows
+constexpr int kCommandCopy = 4;    // distance - 2 in 3 bytes, length - 32
+constexpr int kCommandRun = 5;     // distance 1, length - 4
+// The repeats those two commands carry.
+constexpr uint32_t kCopyMinLength = 32;
+constexpr uint32_t kCopyMaxLength = kCopyMinLength + 255;
+constexpr uint32_t kCopyMinDistance = 2;
+constexpr uint32_t kCopyMaxDistance = kCopyMinDistance + 0xFFFFFF;
+constexpr uint32_t kRunMinLength = 4;
+constexpr uint32_t kRunMaxLength = kRunMinLength + 255;
+
 // Block header flags.
 constexpr uint8_t kFlagPpm = 0x80;
 constexpr uint8_t kFlagNewEscape = 0x40;

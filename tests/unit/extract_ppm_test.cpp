@@ -16,13 +16,8 @@ TestEntry PpmEntry(LzEntryEncoder& encoder, const std::string& name,
   TestEntry e;
   e.Name = name;
   size_t offset = 0;
-  EntryReader read = [&](uint8_t* buffer, size_t capacity) -> int64_t {
-    size_t n = std::min(capacity, data.size() - offset);
-    std::copy(data.begin() + offset, data.begin() + offset + n, buffer);
-    offset += n;
-    return int64_t(n);
-  };
-  encoder.Encode(read, [&](const uint8_t* p, size_t n) { e.Data.insert(e.Data.end(), p, p + n); });
+  encoder.Encode(VectorReader(data, offset),
+                 [&](const uint8_t* p, size_t n) { e.Data.insert(e.Data.end(), p, p + n); });
   e.Method = kMethodBest;
   e.Version = kVersion29;
   e.HasUnpackedSize = true;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pack/filter_encoder.hpp"
 #include "pack/lz_entry_encoder.hpp"
 #include "tests/streams/memory_lz_decoder.hpp"
 #include "tests/unit/ppm_test_support.hpp"
@@ -229,6 +230,9 @@ TEST(PpmBlocks, EscapeByteIsTheRarestAtAModelStart) {
 TEST(PpmBlocks, FilterRecordsInPpmAndLzBlocks) {
   const Bytes entries[] = {MakePe(60000, 21), MakeText(100000, 22), MakeRandom(40000, 23),
                            MakePe(50000, 24)};
+  // The executables get filter records at all (else this tests nothing).
+  ASSERT_FALSE(DetectFilterBlocks(entries[0].data(), entries[0].size()).empty());
+  ASSERT_FALSE(DetectFilterBlocks(entries[3].data(), entries[3].size()).empty());
   for (PpmUse::Mode mode : {PpmUse::Mode::Always, PpmUse::Mode::Smaller}) {
     for (bool solid : {false, true}) {
       LzEntryEncoder encoder(mode == PpmUse::Mode::Always ? 3 : 5, solid, true, Use(mode));
