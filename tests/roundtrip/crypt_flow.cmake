@@ -45,12 +45,7 @@ foreach(mode m0p m3p m3sp m0hp m3shp)
   endif()
 
   zof(${mode}_extract 0 "" x -p ${password} -o ${work}/${mode} ${archive})
-  execute_process(COMMAND ${CMAKE_COMMAND} -DEXPECTED=${ROOT}/tree -DACTUAL=${work}/${mode}/tree
-                          -P ${CMAKE_CURRENT_LIST_DIR}/compare_tree.cmake
-                  RESULT_VARIABLE compared)
-  if(NOT compared EQUAL 0)
-    message(FATAL_ERROR "${mode}: the extracted tree differs")
-  endif()
+  expect_same_tree(${mode} ${ROOT}/tree ${work}/${mode}/tree)
   zof(${mode}_test 0 "Testing tree.hello\\.txt" t -p ${password} ${archive})
 
   zof(${mode}_wrong 3 "CRC failed in the encrypted file [^\n]*\\(wrong password \\?\\)"

@@ -62,12 +62,7 @@ foreach(mode ${MODES})
   zof(${mode}_add 0 "" a ${switches_${mode}} -C ${work} ${archive} tree)
   zof(${mode}_test 0 "Testing tree.notes\\.txt" t ${pw} ${archive})
   zof(${mode}_extract 0 "" x ${pw} -o ${work}/${mode} ${archive})
-  execute_process(COMMAND ${CMAKE_COMMAND} -DEXPECTED=${work}/tree -DACTUAL=${work}/${mode}/tree
-                          -P ${CMAKE_CURRENT_LIST_DIR}/compare_tree.cmake
-                  RESULT_VARIABLE compared)
-  if(NOT compared EQUAL 0)
-    message(FATAL_ERROR "${mode}: the extracted tree differs")
-  endif()
+  expect_same_tree(${mode} ${work}/tree ${work}/${mode}/tree)
   if(mode MATCHES "p$")
     zof(${mode}_wrong 3 "CRC failed in the encrypted file" t -p wrong ${archive})
   endif()

@@ -2,8 +2,11 @@
 # with an empty standard input (a prompt never waits), fails unless the exit
 # code is CODE and the output matches PATTERN, and, when the flow has a
 # ${password}, unless the output never shows it. Leaves the output in output.
+# expect_same_tree(NAME EXPECTED ACTUAL) fails unless the two trees hold the
+# same files with the same contents.
 # Include after setting ${work} (the flow's scratch folder).
 file(WRITE ${work}/empty_input "")
+set(zof_run_dir ${CMAKE_CURRENT_LIST_DIR})
 
 function(zof name code pattern)
   execute_process(COMMAND ${RUNNER} ${ZOF} ${ARGN} INPUT_FILE ${work}/empty_input
@@ -22,4 +25,13 @@ function(zof name code pattern)
     endif()
   endif()
   set(output "${all}" PARENT_SCOPE)
+endfunction()
+
+function(expect_same_tree name expected actual)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DEXPECTED=${expected} -DACTUAL=${actual}
+                          -P ${zof_run_dir}/compare_tree.cmake
+                  RESULT_VARIABLE compared)
+  if(NOT compared EQUAL 0)
+    message(FATAL_ERROR "${name}: the extracted tree differs")
+  endif()
 endfunction()

@@ -7,21 +7,11 @@
 set(work ${WORK}/volumes)
 file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${work})
-file(WRITE ${work}/empty_input "")
+include(${CMAKE_CURRENT_LIST_DIR}/../roundtrip/zof_run.cmake)
 file(SIZE ${MODULE} module_size)
 # Volumes of the module size plus 3 KB: the first holds the module and about
 # 3 KB of the archive, the later ones more.
 math(EXPR first_size "${module_size} + 3072")
-
-function(zof name)
-  execute_process(COMMAND ${RUNNER} ${ZOF} ${ARGN} INPUT_FILE ${work}/empty_input
-                  WORKING_DIRECTORY ${work} RESULT_VARIABLE result OUTPUT_VARIABLE stdout
-                  ERROR_VARIABLE stderr)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${name}: exit ${result}\n${stdout}${stderr}")
-  endif()
-  set(output "${stdout}${stderr}" PARENT_SCOPE)
-endfunction()
 
 foreach(scheme numbered old)
   set(dir ${work}/${scheme})
@@ -35,21 +25,16 @@ foreach(scheme numbered old)
     set(first ${dir}/setup.exe)
     set(second ${dir}/setup.z00)
   endif()
-  zof(${scheme}-add a -m0 --sfx=${MODULE} -v${first_size} ${names_option} -C ${ROOT}
+  zof(${scheme}-add 0 "" a -m0 --sfx=${MODULE} -v${first_size} ${names_option} -C ${ROOT}
       ${dir}/setup.exe tree)
   file(SIZE ${first} size)
   if(size GREATER first_size OR NOT EXISTS ${second})
     message(FATAL_ERROR "${scheme}: first volume of ${size} bytes (limit ${first_size}), "
                         "second volume ${second}")
   endif()
-  zof(${scheme}-extract x -o ${dir}/out ${first})
+  zof(${scheme}-extract 0 "" x -o ${dir}/out ${first})
   if(NOT output MATCHES "Extracting from setup\\.(part2\\.zof|z00)")
     message(FATAL_ERROR "${scheme}: the set was not followed:\n${output}")
   endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} -DEXPECTED=${ROOT}/tree -DACTUAL=${dir}/out/tree
-                          -P ${CMAKE_CURRENT_LIST_DIR}/../roundtrip/compare_tree.cmake
-                  RESULT_VARIABLE compared)
-  if(NOT compared EQUAL 0)
-    message(FATAL_ERROR "${scheme}: the extracted tree differs")
-  endif()
+  expect_same_tree(${scheme} ${ROOT}/tree ${dir}/out/tree)
 endforeach()
