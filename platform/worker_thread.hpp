@@ -18,10 +18,16 @@ class WorkerThread {
   bool Start(Routine routine, void* argument);
   // Waits until the routine has returned; nothing when none runs.
   void Join();
-  bool Running() const { return handle_ != 0; }
+  bool Running() const { return running_; }
+
+  // The new thread's work: the platform's thread entry calls it.
+  void RunRoutine() { routine_(argument_); }
 
  private:
-  intptr_t handle_ = 0;
+  Routine routine_ = nullptr;
+  void* argument_ = nullptr;
+  intptr_t handle_ = 0;  // the system's handle of the thread
+  bool running_ = false;
 };
 
 // Gives the rest of this thread's time slice to other threads.

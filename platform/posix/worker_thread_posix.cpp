@@ -2,20 +2,16 @@
 #include <pthread.h>
 #include <sched.h>
 
-#include "platform/heap.hpp"
+#include <cstring>
+
 #include "platform/worker_thread.hpp"
 
 namespace {
 
-struct StartRecord {
-  pthread_t thread;
-  WorkerThread::Routine routine;
-  void* argument;
-};
+static_assert(sizeof(pthread_t) <= sizeof(intptr_t), "the thread's handle is kept in an intptr_t");
 
-void* ThreadEntry(void* record) {
-  StartRecord* start = static_cast<StartRecord*>(record);
-  start->routine(start->argument);
+void* ThreadEntry(void* self) {
+  static_cast<WorkerThread*>(self)->RunRoutine();
   return nullptr;
 }
 
@@ -23,24 +19,22 @@ void* ThreadEntry(void* record) {
 
 bool WorkerThread::Start(Routine routine, void* argument) {
   Join();
-  StartRecord* start = static_cast<StartRecord*>(AllocateMemory(sizeof(StartRecord)));
-  if (start == nullptr) return false;
-  start->routine = routine;
-  start->argument = argument;
-  if (pthread_create(&start->thread, nullptr, ThreadEntry, start) != 0) {
-    FreeMemory(start);
-    return false;
-  }
-  handle_ = reinterpret_cast<intptr_t>(start);
+  routine_ = routine;
+  argument_ = argument;
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, ThreadEntry, this) != 0) return false;
+  handle_ = 0;
+  memcpy(&handle_, &thread, sizeof(thread));
+  running_ = true;
   return true;
 }
 
 void WorkerThread::Join() {
-  if (handle_ == 0) return;
-  StartRecord* start = reinterpret_cast<StartRecord*>(handle_);
-  pthread_join(start->thread, nullptr);
-  FreeMemory(start);
-  handle_ = 0;
+  if (!running_) return;
+  pthread_t thread;
+  memcpy(&thread, &handle_, sizeof(thread));
+  pthread_join(thread, nullptr);
+  running_ = false;
 }
 
 void YieldThread() {

@@ -5,18 +5,8 @@
 
 namespace {
 
-struct StartRecord {
-  WorkerThread::Routine routine;
-  void* argument;
-};
-
-// One record: a WorkerThread joins before it starts again, and the module
-// runs one worker at a time.
-StartRecord pending;
-
-DWORD WINAPI ThreadEntry(LPVOID record) {
-  StartRecord* start = static_cast<StartRecord*>(record);
-  start->routine(start->argument);
+DWORD WINAPI ThreadEntry(LPVOID self) {
+  static_cast<WorkerThread*>(self)->RunRoutine();
   return 0;
 }
 
@@ -24,20 +14,21 @@ DWORD WINAPI ThreadEntry(LPVOID record) {
 
 bool WorkerThread::Start(Routine routine, void* argument) {
   Join();
-  pending.routine = routine;
-  pending.argument = argument;
-  HANDLE thread = CreateThread(nullptr, 64 * 1024, ThreadEntry, &pending, 0, nullptr);
+  routine_ = routine;
+  argument_ = argument;
+  HANDLE thread = CreateThread(nullptr, 64 * 1024, ThreadEntry, this, 0, nullptr);
   if (thread == nullptr) return false;
   handle_ = reinterpret_cast<intptr_t>(thread);
+  running_ = true;
   return true;
 }
 
 void WorkerThread::Join() {
-  if (handle_ == 0) return;
+  if (!running_) return;
   HANDLE thread = reinterpret_cast<HANDLE>(handle_);
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
-  handle_ = 0;
+  running_ = false;
 }
 
 void YieldThread() {
