@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "pack/ppm_encoder.hpp"
+#include "tests/streams/memory_byte_input.hpp"
 #include "unpack/decoder_io.hpp"
 #include "unpack/lz_decoder.hpp"
 #include "unpack/ppm_decoder.hpp"
@@ -71,8 +72,12 @@ const std::vector<uint8_t>& Corpus(int kind) {
   return corpora[kind];
 }
 
-const char* KindName(int kind) {
-  return kind == 0 ? "text" : "source";
+// The corpus part named by the benchmark's first argument, which also labels
+// the result.
+const std::vector<uint8_t>& CorpusOf(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  state.SetLabel(kind == 0 ? "text" : "source");
+  return Corpus(kind);
 }
 
 std::vector<uint8_t> Encode(const std::vector<uint8_t>& data, int order, int mem) {
@@ -84,12 +89,6 @@ std::vector<uint8_t> Encode(const std::vector<uint8_t>& data, int order, int mem
   encoder.EncodeBlock(&out, data.data(), data.size(), options, true);
   return out;
 }
-
-struct MemoryInput {
-  const uint8_t* Pos;
-  const uint8_t* End;
-  uint8_t NextByte() { return Pos < End ? *Pos++ : 0; }
-};
 
 class BenchIo : public DecoderIo {
  public:
@@ -107,9 +106,7 @@ class BenchIo : public DecoderIo {
 };
 
 void BM_PpmEncode(benchmark::State& state) {
-  const int kind = static_cast<int>(state.range(0));
-  const std::vector<uint8_t>& data = Corpus(kind);
-  state.SetLabel(KindName(kind));
+  const std::vector<uint8_t>& data = CorpusOf(state);
   int order = static_cast<int>(state.range(1)), mem = static_cast<int>(state.range(2));
   size_t packed = 0;
   for (auto _ : state) packed = Encode(data, order, mem).size();
@@ -118,15 +115,13 @@ void BM_PpmEncode(benchmark::State& state) {
 }
 
 void BM_PpmDecodeModel(benchmark::State& state) {
-  const int kind = static_cast<int>(state.range(0));
-  const std::vector<uint8_t>& data = Corpus(kind);
-  state.SetLabel(KindName(kind));
+  const std::vector<uint8_t>& data = CorpusOf(state);
   std::vector<uint8_t> packed =
       Encode(data, static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
   std::vector<uint8_t> out(data.size());
   for (auto _ : state) {
-    PpmDecoder<MemoryInput> decoder;
-    MemoryInput in{packed.data(), packed.data() + packed.size()};
+    PpmDecoder<MemoryByteInput> decoder;
+    MemoryByteInput in{packed.data(), packed.data() + packed.size()};
     int escape = 2;
     decoder.StartBlock(&in, &escape);
     for (size_t i = 0; i < out.size(); i++) out[i] = static_cast<uint8_t>(decoder.DecodeChar());
@@ -137,9 +132,7 @@ void BM_PpmDecodeModel(benchmark::State& state) {
 }
 
 void BM_PpmDecodeLz(benchmark::State& state) {
-  const int kind = static_cast<int>(state.range(0));
-  const std::vector<uint8_t>& data = Corpus(kind);
-  state.SetLabel(KindName(kind));
+  const std::vector<uint8_t>& data = CorpusOf(state);
   std::vector<uint8_t> packed =
       Encode(data, static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
   size_t written = 0;
@@ -156,9 +149,7 @@ void BM_PpmDecodeLz(benchmark::State& state) {
 }
 
 void BM_Zlib9(benchmark::State& state) {
-  const int kind = static_cast<int>(state.range(0));
-  const std::vector<uint8_t>& data = Corpus(kind);
-  state.SetLabel(KindName(kind));
+  const std::vector<uint8_t>& data = CorpusOf(state);
   std::vector<uint8_t> out(compressBound(data.size()));
   uLongf size = 0;
   for (auto _ : state) {

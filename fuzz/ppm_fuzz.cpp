@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/streams/memory_byte_input.hpp"
 #include "unpack/decoder_io.hpp"
 #include "unpack/lz_decoder.hpp"
 #include "unpack/ppm_decoder.hpp"
@@ -34,12 +35,6 @@ class FuzzIo : public DecoderIo {
   size_t Size = 0;
   size_t Pos = 0;
   size_t Written = 0;
-};
-
-struct FuzzInput {
-  const uint8_t* Pos;
-  const uint8_t* End;
-  uint8_t NextByte() { return Pos < End ? *Pos++ : 0; }
 };
 
 constexpr int64_t kEntrySize = 1 << 16;
@@ -72,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (io.Written > static_cast<size_t>(kEntrySize)) __builtin_trap();
 
   stream[0] |= 0x20;
-  PpmDecoder<FuzzInput> model;
-  FuzzInput in{stream.data(), stream.data() + stream.size()};
+  PpmDecoder<MemoryByteInput> model;
+  MemoryByteInput in{stream.data(), stream.data() + stream.size()};
   int escape = 2;
   int blocks = 0;
   while (in.Pos < in.End && blocks++ < 8) {

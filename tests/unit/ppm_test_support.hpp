@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/streams/memory_byte_input.hpp"
 #include "unpack/ppm_decoder.hpp"
 #include "unpack/ppm_model_core_impl.hpp"
 
@@ -81,12 +82,6 @@ inline std::vector<uint8_t> MakeSource(size_t size, uint32_t seed) {
   return std::vector<uint8_t>(s.begin(), s.end());
 }
 
-struct PpmMemoryInput {
-  const uint8_t* Pos = nullptr;
-  const uint8_t* End = nullptr;
-  uint8_t NextByte() { return Pos < End ? *Pos++ : 0; }
-};
-
 inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
@@ -102,12 +97,12 @@ inline std::string VectorPath(const std::string& name) {
 // once, which works here because only PPM blocks follow. Returns false on a
 // failed block start or damaged data.
 struct PpmStandaloneReader {
-  PpmDecoder<PpmMemoryInput> Decoder;
+  PpmDecoder<MemoryByteInput> Decoder;
   int Escape = 2;
 
   bool Decode(const std::vector<uint8_t>& stream, std::vector<uint8_t>* out,
               size_t limit = SIZE_MAX) {
-    PpmMemoryInput in{stream.data(), stream.data() + stream.size()};
+    MemoryByteInput in{stream.data(), stream.data() + stream.size()};
     if (!Decoder.StartBlock(&in, &Escape)) return false;
     while (out->size() < limit) {
       int c = Decoder.DecodeChar();

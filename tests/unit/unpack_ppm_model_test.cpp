@@ -42,8 +42,8 @@ INSTANTIATE_TEST_SUITE_P(Vectors, PpmVectorTest,
 TEST(PpmModel, MaskStampWrapsAndDecodingStaysExact) {
   std::vector<uint8_t> stream = ReadFileBytes(VectorPath("ppm-order6.stream"));
   std::vector<uint8_t> expected = ReadFileBytes(VectorPath("ppm-order6.out"));
-  PpmDecoder<PpmMemoryInput> decoder;
-  PpmMemoryInput in{stream.data(), stream.data() + stream.size()};
+  PpmDecoder<MemoryByteInput> decoder;
+  MemoryByteInput in{stream.data(), stream.data() + stream.size()};
   int escape = 2;
   ASSERT_TRUE(decoder.StartBlock(&in, &escape));
   int wraps = 0;
@@ -74,16 +74,16 @@ std::vector<uint8_t> Header(std::initializer_list<uint8_t> bytes) {
   return v;
 }
 
-bool Start(PpmDecoder<PpmMemoryInput>& decoder, const std::vector<uint8_t>& bytes, int* escape,
+bool Start(PpmDecoder<MemoryByteInput>& decoder, const std::vector<uint8_t>& bytes, int* escape,
            size_t* consumed = nullptr) {
-  PpmMemoryInput in{bytes.data(), bytes.data() + bytes.size()};
+  MemoryByteInput in{bytes.data(), bytes.data() + bytes.size()};
   bool ok = decoder.StartBlock(&in, escape);
   if (consumed) *consumed = static_cast<size_t>(in.Pos - bytes.data());
   return ok;
 }
 
 TEST(PpmBlockHeader, ResetFlagsEscapeAndMemory) {
-  PpmDecoder<PpmMemoryInput> decoder;
+  PpmDecoder<MemoryByteInput> decoder;
   int escape = 2;
   // Continuation without any model fails.
   EXPECT_FALSE(Start(decoder, Header({0x80}), &escape));
@@ -127,8 +127,8 @@ TEST(PpmModel, DamagedDataFailsCleanly) {
   for (int round = 0; round < 40; round++) {
     std::vector<uint8_t> bytes = {0xA5, 0x00};
     for (int i = 0; i < 4000; i++) bytes.push_back(static_cast<uint8_t>(rng()));
-    PpmDecoder<PpmMemoryInput> decoder;
-    PpmMemoryInput in{bytes.data(), bytes.data() + bytes.size()};
+    PpmDecoder<MemoryByteInput> decoder;
+    MemoryByteInput in{bytes.data(), bytes.data() + bytes.size()};
     int escape = 2;
     ASSERT_TRUE(decoder.StartBlock(&in, &escape));
     for (int i = 0; i < 20000; i++) {
