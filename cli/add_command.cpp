@@ -9,8 +9,10 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "archive/archive_reader.hpp"
+#include "archive/format.hpp"
 #include "cli/cli_host.hpp"
 #include "cli/cli_text.hpp"
 #include "cli/password_prompt.hpp"
@@ -393,6 +395,12 @@ int RunAddCommand(const std::vector<std::string>& args) {
     }
     if (!ReadWholeFile(options.module, module)) {
       return Fail(ExitCode::OpenError, options.module + ": cannot read the SFX module");
+    }
+    // The module looks for its archive only this far into its own file.
+    if (module.size() > kSignatureSearchRead) {
+      return Fail(ExitCode::FatalError, options.module + ": too large for an SFX module (over " +
+                                            std::to_string(kSignatureSearchRead) +
+                                            " bytes, the archive would lie beyond its search)");
     }
   }
   if (options.archive.size() >= kMaxPath) return Usage("the archive name is too long");

@@ -18,3 +18,6 @@ file(WRITE ${ROOT}/not_an_archive.zof "plain text, no signature here\n")
 # A stand-in SFX module: some bytes that do not hold the archive signature.
 string(REPEAT "MZ stand-in module image " 40 module)
 file(WRITE ${ROOT}/module.bin "${module}")
+# One too large for the signature search to reach an archive behind it.
+string(REPEAT "${block}" 65 large_module)
+file(WRITE ${ROOT}/large_module.bin "${large_module}")
