@@ -134,17 +134,17 @@ bool AskPasswordDialog(int kind, const char* name, char* buffer, size_t size) {
   if (kind == kPasswordForHeaders && (owner == nullptr || !windows.IsWindowShown(owner)))
     owner = nullptr;
 
-  if (TypedPassword[0] == 0) {
-    char typed[sizeof(TypedPassword)];
-    typed[0] = 0;
-    bool confirmed = windows.AskPassword(owner, name != nullptr ? name : "", typed, sizeof(typed));
-    if (confirmed) CopyLimited(TypedPassword, sizeof(TypedPassword), typed, kMaxPasswordLength);
-    SecureWipe(typed, sizeof(typed));
-    if (!confirmed) {
-      buffer[0] = 0;
-      RunState = RunStateValue::CancelRequested;
-      return false;
-    }
+  // A typed password also goes to Options.Password (below), which answers
+  // every later question: the dialog is shown at most until one is typed.
+  char typed[sizeof(TypedPassword)];
+  typed[0] = 0;
+  bool confirmed = windows.AskPassword(owner, name != nullptr ? name : "", typed, sizeof(typed));
+  if (confirmed) CopyLimited(TypedPassword, sizeof(TypedPassword), typed, kMaxPasswordLength);
+  SecureWipe(typed, sizeof(typed));
+  if (!confirmed) {
+    buffer[0] = 0;
+    RunState = RunStateValue::CancelRequested;
+    return false;
   }
   CopyBounded(buffer, TypedPassword, size);
   if (TypedPassword[0] != 0) {
