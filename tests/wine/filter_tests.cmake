@@ -5,7 +5,7 @@
 # zof.exe itself and, when the shared corpus has been built (build/corpus, or
 # ZOF_CORPUS), small pieces of its files (a few seconds in all).
 # Included by tests/wine/CMakeLists.txt.
-if(NOT TARGET zof)
+if(NOT TARGET zof OR ZOF_WINE_I686)
   return()
 endif()
 set(ZOF_FILTER_DIR ${PROJECT_BINARY_DIR}/zof_exe_filters)

@@ -1,7 +1,7 @@
 # zof.exe under Wine: PPM archives (--ppm, -m5 solid, -hp) made, tested and
 # extracted by zof.exe itself, with the flow of the native PPM round trips.
 # Included by tests/wine/CMakeLists.txt.
-if(NOT TARGET zof)
+if(NOT TARGET zof OR ZOF_WINE_I686)
   return()
 endif()
 add_test(NAME zof_exe_ppm

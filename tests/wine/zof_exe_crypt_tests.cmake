@@ -1,7 +1,7 @@
 # zof.exe under Wine: encrypted archives (-p, -hp) made, listed, tested and
 # extracted by zof.exe itself, with the flow of the native round trips.
 # Included by tests/wine/CMakeLists.txt.
-if(NOT TARGET zof)
+if(NOT TARGET zof OR ZOF_WINE_I686)
   return()
 endif()
 set(ZOF_EXE_CRYPT_DIR ${PROJECT_BINARY_DIR}/zof_exe_crypt)

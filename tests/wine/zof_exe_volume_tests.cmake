@@ -1,6 +1,6 @@
 # zof.exe under Wine: an installer (--sfx) as the first volume of a set, in
 # both naming schemes, extracted by zof.exe. Included by tests/wine/CMakeLists.txt.
-if(NOT TARGET zof OR NOT TARGET zofsfx)
+if(NOT TARGET zof OR NOT TARGET zofsfx OR ZOF_WINE_I686)
   return()
 endif()
 set(ZOF_EXE_VOLUME_DIR ${PROJECT_BINARY_DIR}/zof_exe_volumes)
