@@ -8,6 +8,7 @@
 #include "platform/host.hpp"
 #include "platform/strings.hpp"
 #include "sfx/command_line.hpp"
+#include "sfx/message_translator.hpp"
 #include "sfx/sfx_options.hpp"
 #include "sfx/temp_folder.hpp"
 
@@ -36,6 +37,11 @@ void SfxMain(const char* commandLine, const char* moduleFileName, ModuleWindows&
   PublishStartup(commandLine, moduleFileName);
   windows.LoadImages();
   windows.LoadUiComponents();
+  // The process ends inside this routine: the translator lives until then.
+  MessageTranslator translator;
+  translator.Load(Options.ModuleFileName);
+  translator.SetDirection(windows.HasDialog("RTL"));
+  SetTranslator(&translator);
   windows.RunStartDialog();
   windows.ReleaseUiComponents();
   DeleteTempFolder();

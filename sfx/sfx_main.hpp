@@ -10,6 +10,11 @@ class ModuleWindows {
   virtual void LoadImages() = 0;
   // The user-interface components (common controls) the dialogs need.
   virtual void LoadUiComponents() = 0;
+  // True when the module has a dialog resource of that name.
+  virtual bool HasDialog(const char* name) {
+    (void)name;
+    return false;
+  }
   // Runs the modal start dialog "STARTDLG" without owner; returns when it has
   // ended, with its window forgotten.
   virtual void RunStartDialog() = 0;
@@ -19,7 +24,8 @@ class ModuleWindows {
 
 // Runs the module: parses commandLine (the whole command line, program name
 // first; nullptr when there is none), publishes "sfxcmd" and "sfxname" for the
-// programs it starts, runs the start dialog, and ends the process with the
+// programs it starts, loads the translation from the module's own file, runs
+// the start dialog, and ends the process with the
 // stored exit code. Never returns.
 [[noreturn]] void SfxMain(const char* commandLine, const char* moduleFileName,
                           ModuleWindows& windows);

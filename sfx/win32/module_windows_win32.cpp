@@ -26,6 +26,10 @@ void Win32ModuleWindows::LoadUiComponents() {
   ::LoadUiComponents();
 }
 
+bool Win32ModuleWindows::HasDialog(const char* name) {
+  return FindResourceA(GetModuleHandleA(nullptr), name, MAKEINTRESOURCEA(5)) != nullptr;
+}
+
 void Win32ModuleWindows::RunStartDialog() {
   RunStartDialogBox(moduleIcon, moduleBitmap);
   MainDialog = nullptr;

@@ -7,6 +7,7 @@ class Win32ModuleWindows final : public ModuleWindows {
  public:
   void LoadImages() override;
   void LoadUiComponents() override;
+  bool HasDialog(const char* name) override;
   void RunStartDialog() override;
   void ReleaseUiComponents() override;
   void ReleaseImages() override;

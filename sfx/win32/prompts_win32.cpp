@@ -15,6 +15,7 @@
 #include "sfx/prompt_windows.hpp"
 #include "sfx/prompts.hpp"
 #include "sfx/ui_services.hpp"
+#include "sfx/win32/dialog_windows_win32.hpp"
 
 namespace {
 
@@ -68,6 +69,7 @@ struct ReplaceContext {
 };
 
 INT_PTR CALLBACK ReplaceProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  TranslatorHook(dialog, message, "REPLACEFILEDLG");
   ReplaceContext* context = ContextOf<ReplaceContext>(dialog, message, lParam);
   if (context == nullptr) return FALSE;
   switch (message) {
@@ -134,6 +136,7 @@ struct TextContext {
 };
 
 INT_PTR CALLBACK RenameProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  TranslatorHook(dialog, message, "RENAMEDLG");
   TextContext* context = ContextOf<TextContext>(dialog, message, lParam);
   if (context == nullptr) return FALSE;
   switch (message) {
@@ -163,6 +166,7 @@ INT_PTR CALLBACK RenameProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 INT_PTR CALLBACK PasswordProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  TranslatorHook(dialog, message, "GETPASSWORD1");
   TextContext* context = ContextOf<TextContext>(dialog, message, lParam);
   if (context == nullptr) return FALSE;
   switch (message) {
@@ -201,6 +205,7 @@ void BrowseNextVolume(HWND dialog, TextContext* context) {
 }
 
 INT_PTR CALLBACK NextVolumeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  TranslatorHook(dialog, message, "ASKNEXTVOL");
   TextContext* context = ContextOf<TextContext>(dialog, message, lParam);
   if (context == nullptr) return FALSE;
   switch (message) {
@@ -237,6 +242,7 @@ struct LicenseContext {
 };
 
 INT_PTR CALLBACK LicenseProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  TranslatorHook(dialog, message, "LICENSEDLG");
   LicenseContext* context = ContextOf<LicenseContext>(dialog, message, lParam);
   if (context == nullptr) return FALSE;
   switch (message) {

@@ -22,6 +22,7 @@
 #include "sfx/start_dialog.hpp"
 #include "sfx/start_dialog_state.hpp"
 #include "sfx/ui_services.hpp"
+#include "sfx/win32/dialog_windows_win32.hpp"
 
 namespace {
 
@@ -197,6 +198,7 @@ DialogParts* parts = nullptr;
 alignas(DialogParts) unsigned char partsStorage[sizeof(DialogParts)];
 
 INT_PTR CALLBACK StartDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  TranslatorHook(dialog, message, "STARTDLG");
   switch (message) {
     case WM_INITDIALOG: {
       const DialogImages* images = reinterpret_cast<const DialogImages*>(lParam);

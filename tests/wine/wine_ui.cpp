@@ -12,6 +12,10 @@
 //                                           one, one per line (a message box's text)
 //   zof_wine_ui progress CAPTION ID         print a progress bar's position
 //   zof_wine_ui enabled CAPTION ID          print 1 when the control is enabled, else 0
+//   zof_wine_ui rect CAPTION ID             print the window rectangle on the screen
+//                                           (left top right bottom; ID 0: the window's)
+//   zof_wine_ui client CAPTION              print the client area's rectangle on the screen
+//   zof_wine_ui exstyle CAPTION ID          print the extended window style (hexadecimal)
 //   zof_wine_ui key CAPTION KEY             post a key press (Escape, Return, Tab or a
 //                                           virtual-key number) to the window
 // Exit code 0 on success, 1 when the window or the control is missing, 2 on
@@ -20,6 +24,7 @@
 // After windows.h:
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,9 +53,11 @@ BOOL CALLBACK PrintChildText(HWND child, LPARAM) {
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: zof_wine_ui "
-               "wait|gone|click|command|settext|gettext|close|key|texts|progress|enabled ...\n");
+  std::fprintf(
+      stderr,
+      "usage: zof_wine_ui "
+      "wait|gone|click|command|settext|gettext|close|key|texts|progress|enabled|rect|client|"
+      "exstyle ...\n");
   return 2;
 }
 
@@ -84,6 +91,20 @@ int main(int argc, char** argv) {
     EnumChildWindows(window, PrintChildText, 0);
     return 0;
   }
+  if (std::strcmp(command, "client") == 0) {
+    // Both corners mapped as points: in a mirrored window the left client
+    // edge lies on the right of the screen.
+    RECT client;
+    GetClientRect(window, &client);
+    POINT corners[2] = {{0, 0}, {client.right, client.bottom}};
+    ClientToScreen(window, &corners[0]);
+    ClientToScreen(window, &corners[1]);
+    std::printf("%ld %ld %ld %ld\n", static_cast<long>(std::min(corners[0].x, corners[1].x)),
+                static_cast<long>(corners[0].y),
+                static_cast<long>(std::max(corners[0].x, corners[1].x)),
+                static_cast<long>(corners[1].y));
+    return 0;
+  }
   if (argc < 4) return Usage();
   if (std::strcmp(command, "key") == 0) {
     // Posted to the window itself: its message loop sees the press as a
@@ -115,6 +136,13 @@ int main(int argc, char** argv) {
     SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, EN_CHANGE), reinterpret_cast<LPARAM>(control));
   } else if (std::strcmp(command, "progress") == 0) {
     std::printf("%d\n", static_cast<int>(SendMessageA(control, PBM_GETPOS, 0, 0)));
+  } else if (std::strcmp(command, "rect") == 0) {
+    RECT rect;
+    GetWindowRect(control, &rect);
+    std::printf("%ld %ld %ld %ld\n", static_cast<long>(rect.left), static_cast<long>(rect.top),
+                static_cast<long>(rect.right), static_cast<long>(rect.bottom));
+  } else if (std::strcmp(command, "exstyle") == 0) {
+    std::printf("%lx\n", static_cast<unsigned long>(GetWindowLongPtrA(control, GWL_EXSTYLE)));
   } else if (std::strcmp(command, "enabled") == 0) {
     std::printf("%d\n", IsWindowEnabled(control) ? 1 : 0);
   } else if (std::strcmp(command, "gettext") == 0) {
