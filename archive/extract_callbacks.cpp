@@ -3,6 +3,7 @@
 
 #include "platform/error_reporter.hpp"
 #include "platform/exit_code.hpp"
+#include "platform/path_names.hpp"
 
 namespace {
 
@@ -13,15 +14,6 @@ constexpr int kMsgExtractingFrom = 121;
 ExtractCallbacks defaultCallbacks;  // the plain defaults
 ExtractCallbacks* current = &defaultCallbacks;
 
-// The file-name part of a path ("\" and "/" both separate).
-const char* FileNameOf(const char* path) {
-  const char* name = path;
-  for (const char* p = path; *p != 0; ++p) {
-    if (*p == '\\' || *p == '/') name = p + 1;
-  }
-  return name;
-}
-
 }  // namespace
 
 bool LogFileStart(const char* name, bool skipped) {
@@ -30,7 +22,7 @@ bool LogFileStart(const char* name, bool skipped) {
 }
 
 void LogVolumeStart(const char* path) {
-  LogInfo(LoadMessage(kMsgExtractingFrom), FileNameOf(path));
+  LogInfo(LoadMessage(kMsgExtractingFrom), NamePart(path));
 }
 
 ExtractCallbacks& CurrentCallbacks() {

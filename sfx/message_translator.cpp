@@ -201,6 +201,9 @@ void MessageTranslator::TranslateDialog(DialogWindows& windows, void* dialog,
   }
 
   bh -= windows.DialogFrameHeight();
+  // A mirrored dialog places its children from its right edge, which the
+  // resize has moved (and its children with it).
+  const int right = scaling && RightToLeft ? windows.ScreenRect(dialog).Right - bw / 2 : 0;
   void* first = windows.FirstChild(dialog);
   void* child = first;
   for (int n = 0; n < 512 && child != nullptr; ++n) {
@@ -211,8 +214,7 @@ void MessageTranslator::TranslateDialog(DialogWindows& windows, void* dialog,
     }
     if (scaling) {
       const WindowRect r = windows.ScreenRect(child);
-      // A mirrored dialog places its children from the right edge.
-      const int fromEdge = RightToLeft ? w.Right - bw / 2 - r.Right : r.Left - w.Left - bw / 2;
+      const int fromEdge = RightToLeft ? right - r.Right : r.Left - w.Left - bw / 2;
       windows.Place(child, Scale(fromEdge, x), Scale(r.Top - w.Top - bh, y),
                     Scale(r.Right - r.Left + 1, x), Scale(r.Bottom - r.Top + 1, y));
     }

@@ -6,6 +6,13 @@
 #include "platform/text_types.hpp"
 #include "sfx/sfx_options.hpp"
 
+namespace {
+
+constexpr int kRetryPause = 100;  // milliseconds
+constexpr int kRetryCount = 20;
+
+}  // namespace
+
 const char kTempFolderNamePrefix[] = "ZofSFX";
 
 bool IsTempFolderName(const char* folder) {
@@ -22,6 +29,12 @@ void DeleteTempFolderWith(TempFolderOperations& operations, bool declined) {
   // A folder cannot be removed while it is the current one.
   operations.SetCurrentFolder("..");
   operations.DeleteTree(folder);
+  // A console host may still hold the folder as its current folder for a
+  // moment after the setup program has ended.
+  for (int n = 0; n < kRetryCount && operations.Exists(folder); ++n) {
+    operations.Pause(kRetryPause);
+    operations.DeleteTree(folder);
+  }
 }
 
 void DeleteTempFolder() {

@@ -18,13 +18,16 @@ class TempFolderOperations {
   virtual void SetCurrentFolder(const char* folder) = 0;
   // Deletes the folder (an absolute path) with everything in it, silently.
   virtual void DeleteTree(const char* folder) = 0;
+  virtual bool Exists(const char* folder) = 0;
+  virtual void Pause(int milliseconds) = 0;
 };
 // The system's operations (the module's on Win32; none elsewhere).
 TempFolderOperations& DefaultTempFolderOperations();
 
 // Removes the current folder (the destination, in temporary mode the temporary
 // folder) unless the user declined temporary mode or its name is not one of
-// ours; the current folder moves to its parent first.
+// ours; the current folder moves to its parent first. A folder that is still
+// there afterwards is deleted again, for about 2 s at most.
 void DeleteTempFolderWith(TempFolderOperations& operations, bool declined);
 // The above with the system's operations, only when Options.UseTempFolder is
 // set.

@@ -11,6 +11,8 @@ class IdleTempFolderOperations final : public TempFolderOperations {
   }
   void SetCurrentFolder(const char*) override {}
   void DeleteTree(const char*) override {}
+  bool Exists(const char*) override { return false; }
+  void Pause(int) override {}
 };
 
 IdleTempFolderOperations operations;

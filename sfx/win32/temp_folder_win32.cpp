@@ -15,6 +15,10 @@ class Win32TempFolderOperations final : public TempFolderOperations {
   }
   void SetCurrentFolder(const char* folder) override { SetCurrentDirectoryA(folder); }
   void DeleteTree(const char* folder) override { ShellDeleteTree(folder); }
+  bool Exists(const char* folder) override {
+    return GetFileAttributesA(folder) != INVALID_FILE_ATTRIBUTES;
+  }
+  void Pause(int milliseconds) override { Sleep(static_cast<DWORD>(milliseconds)); }
 };
 
 Win32TempFolderOperations operations;

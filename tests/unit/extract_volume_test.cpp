@@ -10,6 +10,7 @@
 #include "pack/archive_writer.hpp"
 #include "pack/lz_entry_encoder.hpp"
 #include "pack/volume_writer.hpp"
+#include "platform/code_pages.hpp"
 #include "tests/unit/extract_test_support.hpp"
 
 namespace {
@@ -471,6 +472,23 @@ TEST(VolumeSplit, ParsesSizes) {
       {"5x", 0},          {"5kb", 0},     {"99999999999999999999", 0},
       {"17179869184g", 0}};
   for (const auto& c : cases) EXPECT_EQ(ParseVolumeSize(c.first), c.second) << c.first;
+}
+
+// The volume's name in "Extracting from %s" is cut double-byte safe: a trail
+// byte 0x5C (a backslash) of a double-byte character does not separate.
+TEST(VolumeStartLine, NamePartIsDoubleByteSafe) {
+  ScriptedHost host;
+  bool saved[257];
+  for (int i = 0; i < 257; i++) saved[i] = LeadByteTable[i];
+  for (bool& flag : LeadByteTable) flag = false;
+  LeadByteTable[0x81] = true;
+  LeadByteTable[256] = true;
+  LogVolumeStart("C:\\dir\\\x81\\vol.part2.zof");
+  LogVolumeStart("D:/set/vol.part3.zof");
+  for (int i = 0; i < 257; i++) LeadByteTable[i] = saved[i];
+  ASSERT_EQ(host.Lines.size(), 2u);
+  EXPECT_EQ(host.Lines[0].Text, "Extracting from \x81\\vol.part2.zof");
+  EXPECT_EQ(host.Lines[1].Text, "Extracting from vol.part3.zof");
 }
 
 }  // namespace

@@ -235,6 +235,7 @@ class ScriptedDialog : public DialogWindows {
   WindowRect Client;
   std::vector<std::string> Calls;
   bool WrapAround = false;
+  bool Mirrored = false;
 
   static void* Handle(size_t index) { return reinterpret_cast<void*>(index + 1); }
   static size_t Index(void* window) { return reinterpret_cast<size_t>(window) - 1; }
@@ -242,6 +243,18 @@ class ScriptedDialog : public DialogWindows {
   WindowRect ScreenRect(void* window) override { return Windows[Index(window)].Rect; }
   WindowRect ClientRect(void*) override { return Client; }
   void Resize(void* window, int width, int height) override {
+    // The left edge stays; the children of a mirrored dialog keep their
+    // distances from the right edge.
+    WindowRect& rect = Windows[Index(window)].Rect;
+    const int grown = rect.Left + width - rect.Right;
+    rect.Right += grown;
+    rect.Bottom = rect.Top + height;
+    if (Mirrored) {
+      for (size_t i = 1; i < Windows.size(); ++i) {
+        Windows[i].Rect.Left += grown;
+        Windows[i].Rect.Right += grown;
+      }
+    }
     Calls.push_back("resize " + std::to_string(Index(window)) + " " + std::to_string(width) + "x" +
                     std::to_string(height));
   }
@@ -297,7 +310,8 @@ TEST_F(TranslatorFile, DialogSizeArithmetic) {
       {"100*50",
        false,
        {"resize 0 318x134", "place 1 7,3 76x12", "place 2 -7,1 205x87", "place 3 297,101 13x6"}},
-      // Mirrored: children measured from the right edge.
+      // Mirrored: children measured from the right edge (which the resize
+      // has moved, and the children with it).
       {"150*100",
        true,
        {"resize 0 473x242", "place 1 343,7 114x24", "place 2 171,3 307x175",
@@ -316,6 +330,7 @@ TEST_F(TranslatorFile, DialogSizeArithmetic) {
     EXPECT_TRUE(LoadFile(kMarker + "\n" + DialogEntry("STARTDLG", "", c.size)));
     translator_.RightToLeft = c.rightToLeft;
     ScriptedDialog dialog = SampleDialog();
+    dialog.Mirrored = c.rightToLeft;
     translator_.TranslateDialog(dialog, ScriptedDialog::Handle(0), "STARTDLG");
     std::vector<std::string> moves;
     for (const std::string& call : dialog.Calls) {

@@ -16,10 +16,21 @@ class RecordingOperations : public TempFolderOperations {
     snprintf(buffer, size, "%s", Current.c_str());
   }
   void SetCurrentFolder(const char* folder) override { Log.push_back(std::string("cd ") + folder); }
-  void DeleteTree(const char* folder) override { Log.push_back(std::string("delete ") + folder); }
+  void DeleteTree(const char* folder) override {
+    Log.push_back(std::string("delete ") + folder);
+    if (StaysFor > 0) StaysFor--;
+  }
+  bool Exists(const char* folder) override {
+    Log.push_back(std::string("exists ") + folder);
+    return StaysFor > 0;
+  }
+  void Pause(int milliseconds) override { Paused += milliseconds; }
 
   std::string Current;
   std::vector<std::string> Log;
+  // The number of further deletes that leave the folder in place.
+  int StaysFor = 0;
+  int Paused = 0;
 };
 
 TEST(TempFolderTest, OnlyFoldersNamedByTempModeAreDeleted) {
@@ -43,8 +54,36 @@ TEST(TempFolderTest, OnlyFoldersNamedByTempModeAreDeleted) {
     operations.Current = c.Current;
     DeleteTempFolderWith(operations, false);
     std::vector<std::string> expected;
-    if (c.Deleted) expected = {"cd ..", std::string("delete ") + c.Current};
+    if (c.Deleted) {
+      expected = {"cd ..", std::string("delete ") + c.Current, std::string("exists ") + c.Current};
+    }
     EXPECT_EQ(operations.Log, expected) << c.Current;
+  }
+}
+
+// A folder still held by another process (a console host that has not let
+// go of it yet) is deleted again, 100 ms apart, for at most about 2 s; nothing
+// but that folder is touched.
+TEST(TempFolderTest, AFolderThatStaysIsDeletedAgainForAWhile) {
+  struct Case {
+    int StaysFor;
+    int Deletes;
+    int Paused;
+  };
+  const Case cases[] = {{1, 2, 100}, {5, 6, 500}, {20, 21, 2000}, {1000, 21, 2000}};
+  for (const Case& c : cases) {
+    RecordingOperations operations;
+    operations.Current = "C:\\Temp\\ZofSFX4";
+    operations.StaysFor = c.StaysFor + 1;
+    DeleteTempFolderWith(operations, false);
+    int deletes = 0;
+    for (const std::string& entry : operations.Log) {
+      if (entry.compare(0, 3, "cd ") == 0) continue;
+      EXPECT_NE(entry.find("C:\\Temp\\ZofSFX4"), std::string::npos) << entry;
+      if (entry.compare(0, 7, "delete ") == 0) deletes++;
+    }
+    EXPECT_EQ(deletes, c.Deletes) << c.StaysFor;
+    EXPECT_EQ(operations.Paused, c.Paused) << c.StaysFor;
   }
 }
 
