@@ -170,7 +170,8 @@ void MessageTranslator::Translate(const char* text, char* out, size_t outSize, c
 void MessageTranslator::DialogHook(DialogWindows& windows, void* dialog, DialogEvent event,
                                    const char* name) const {
   if (event == DialogEvent::FontSet && RightToLeft) windows.MirrorLayout(dialog);
-  if (event == DialogEvent::Initialised) TranslateDialog(windows, dialog, name);
+  // Without a block every text would stay as it is.
+  if (event == DialogEvent::Initialised && Loaded()) TranslateDialog(windows, dialog, name);
 }
 
 void MessageTranslator::TranslateDialog(DialogWindows& windows, void* dialog,
