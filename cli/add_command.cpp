@@ -19,6 +19,8 @@
 #include "crypt/secure_wipe.hpp"
 #include "pack/archive_writer.hpp"
 #include "pack/lz_entry_encoder.hpp"
+#include "pack/translation_block.hpp"
+#include "pack/translation_file.hpp"
 #include "pack/volume_writer.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/file_finder.hpp"
@@ -42,7 +44,8 @@ constexpr const char* kUsage =
     "usage: zof a [-m0..-m5] [--ppm[=ORDER[:MEM]]] [-s] [--no-filters] "
     "[-p[PASSWORD]|-hp[PASSWORD]] "
     "[-C DIR] "
-    "[-z FILE] [--sfx[=MODULE]] [-vSIZE[k|m|g] [--old-volume-names]] ARCHIVE PATH...";
+    "[-z FILE] [--sfx[=MODULE] [--lang FILE]] [-vSIZE[k|m|g] [--old-volume-names]] "
+    "ARCHIVE PATH...";
 constexpr const char* kDefaultModule = "zofsfx.exe";
 
 int Fail(ExitCode code, const std::string& text) {
@@ -66,6 +69,7 @@ struct AddOptions {
   PpmUse ppm;           // --ppm forces PPM blocks; -m5 chooses the smaller per block
   bool sfx = false;
   std::string module;
+  std::string langFile;         // --lang: the translation put between module and archive
   uint64_t volumeSize = 0;      // -vSIZE: a set of volumes of at most this size
   bool oldVolumeNames = false;  // name.zof, name.z00 ... instead of name.part1.zof ...
   bool encrypt = false;         // -p
@@ -297,6 +301,13 @@ int ParseOptions(const std::vector<std::string>& args, AddOptions& options) {
       options.sfx = true;
       options.module = arg.substr(6);
       if (options.module.empty()) return Usage("--sfx= needs a module file");
+    } else if (arg == "--lang" || arg.compare(0, 7, "--lang=") == 0) {
+      if (arg == "--lang" && i + 1 < args.size()) {
+        options.langFile = args[++i];
+      } else if (arg.size() > 7) {
+        options.langFile = arg.substr(7);
+      }
+      if (options.langFile.empty()) return Usage("--lang needs a translation file");
     } else if (arg == "-s") {
       options.solid = true;
     } else if (arg == "--no-filters") {
@@ -324,11 +335,37 @@ int ParseOptions(const std::vector<std::string>& args, AddOptions& options) {
       return Usage("unknown option " + arg);
     }
   }
+  if (!options.langFile.empty() && !options.sfx) {
+    return Usage("--lang translates an installer; it needs --sfx");
+  }
   if (operands.empty()) return Usage("no archive given");
   options.archive = operands[0];
   options.paths.assign(operands.begin() + 1, operands.end());
   if (options.paths.empty()) return Usage("no files or folders to add");
   return -1;
+}
+
+// Reads the translation file and puts its block behind the module; 0 when
+// done, else the exit code after the message.
+int AttachTranslation(const std::string& name, std::vector<uint8_t>& module) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(name, bytes)) {
+    return Fail(ExitCode::OpenError, name + ": cannot read the translation file");
+  }
+  TranslationFile translation;
+  TranslationFileError error;
+  if (!ReadTranslationFile(bytes.data(), bytes.size(), translation, error)) {
+    std::string where = error.Line > 0 ? name + ":" + std::to_string(error.Line) : name;
+    return Fail(ExitCode::FatalError, where + ": " + error.Message);
+  }
+  for (const std::string& warning : translation.Warnings) {
+    std::fprintf(stderr, "zof a: %s: %s\n", name.c_str(), warning.c_str());
+  }
+  std::string placement;
+  if (!AppendTranslationBlock(module, translation.Block, placement)) {
+    return Fail(ExitCode::FatalError, name + ": " + placement);
+  }
+  return 0;
 }
 
 // Splits the finished archive into volumes and writes them; 0 when done,
@@ -395,6 +432,10 @@ int RunAddCommand(const std::vector<std::string>& args) {
     }
     if (!ReadWholeFile(options.module, module)) {
       return Fail(ExitCode::OpenError, options.module + ": cannot read the SFX module");
+    }
+    if (!options.langFile.empty()) {
+      int code = AttachTranslation(options.langFile, module);
+      if (code != 0) return code;
     }
     // The module looks for its archive only this far into its own file.
     if (module.size() > kSignatureSearchRead) {

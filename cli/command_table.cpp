@@ -3,6 +3,7 @@
 
 #include "cli/add_command.hpp"
 #include "cli/extract_command.hpp"
+#include "cli/lang_template_command.hpp"
 #include "cli/list_command.hpp"
 
 namespace {
@@ -20,7 +21,8 @@ const std::vector<CliCommand>& Commands() {
   static const std::vector<CliCommand> commands = {
       {"a", "create an archive from files and folders",
        "zof a [-m0..-m5] [--ppm[=ORDER[:MEM]]] [-s] [--no-filters] [-p[PW]|-hp[PW]]\n"
-       "      [-vSIZE [--old-volume-names]] [-C DIR] [-z FILE] [--sfx[=MODULE]] ARCHIVE PATH...\n"
+       "      [-vSIZE [--old-volume-names]] [-C DIR] [-z FILE] [--sfx[=MODULE] [--lang FILE]]\n"
+       "      ARCHIVE PATH...\n"
        "    -m0          store the files without compression\n"
        "    -m1..-m5     compress, from fastest (-m1) to smallest (-m5); default -m3;\n"
        "                 -m5 also tries context modelling (PPM) for each block and keeps\n"
@@ -41,6 +43,8 @@ const std::vector<CliCommand>& Commands() {
        "    -z FILE      use the text of FILE as the archive comment (the SFX script)\n"
        "    --sfx[=MOD]  write the SFX module MOD (default: zofsfx.exe) in front of the\n"
        "                 archive, making a self-extracting program\n"
+       "    --lang FILE  put the translation FILE between the module and the archive\n"
+       "                 (needs --sfx; start one with zof lang-template)\n"
        "  Folders are added with everything below them. Names are stored relative,\n"
        "  without a leading '/' or '..' parts. An existing ARCHIVE is replaced.",
        RunAddCommand},
@@ -58,6 +62,19 @@ const std::vector<CliCommand>& Commands() {
        "    -n       keep existing files without asking\n"
        "  Without -y or -n, zof asks before it replaces a file.",
        RunExtract},
+      {"lang-template", "write a translation template for installers",
+       "zof lang-template FILE\n"
+       "  Writes a complete translation file for --lang: every message and dialog text\n"
+       "  of the installer in English, each under its key, to translate between the\n"
+       "  double quotes. A file begins with the line ***messages**; lines that begin\n"
+       "  with # are remarks. Written in UTF-8, a file that holds characters beyond\n"
+       "  ASCII names the ANSI code page of the installer's systems on a line\n"
+       "  codepage=NUMBER (1250..1258, e.g. 1252 Western European, 1251 Cyrillic,\n"
+       "  1255 Hebrew); zof converts its texts to that code page and refuses a\n"
+       "  character the code page cannot hold. The entry KEY=\"RTL\" for the reading\n"
+       "  direction mirrors the dialogs; a dialog's size entry KEY=\"120*100\" widens\n"
+       "  it by 20%. An existing FILE is not replaced.",
+       RunLangTemplateCommand},
   };
   return commands;
 }

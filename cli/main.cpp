@@ -21,7 +21,7 @@ void PrintHelp(FILE* out) {
                "\n"
                "commands:\n");
   for (const CliCommand& command : Commands()) {
-    std::fprintf(out, "  %-3s %s\n", command.Name, command.Summary);
+    std::fprintf(out, "  %-13s %s\n", command.Name, command.Summary);
   }
   std::fprintf(out, "\n");
   for (const CliCommand& command : Commands()) std::fprintf(out, "%s\n\n", command.Usage);

@@ -5,35 +5,40 @@
 
 #include "archive/format.hpp"
 
+uint32_t ReadUtf8CodePoint(const std::string& text, size_t& i) {
+  uint8_t x = static_cast<uint8_t>(text[i]);
+  uint32_t value = kInvalidUtf8;
+  size_t extra = 0;
+  if (x < 0x80) {
+    value = x;
+  } else if ((x & 0xE0) == 0xC0) {
+    value = x & 0x1F;
+    extra = 1;
+  } else if ((x & 0xF0) == 0xE0) {
+    value = x & 0x0F;
+    extra = 2;
+  } else if ((x & 0xF8) == 0xF0) {
+    value = x & 0x07;
+    extra = 3;
+  }
+  ++i;
+  bool bad = x >= 0x80 && extra == 0;
+  for (size_t k = 0; k < extra; ++k, ++i) {
+    if (i >= text.size() || (static_cast<uint8_t>(text[i]) & 0xC0) != 0x80) {
+      bad = true;
+      break;
+    }
+    value = (value << 6) | (static_cast<uint8_t>(text[i]) & 0x3F);
+  }
+  return bad || value > 0x10FFFF ? kInvalidUtf8 : value;
+}
+
 std::u16string Utf8ToUtf16(const std::string& text) {
   std::u16string out;
   size_t i = 0;
   while (i < text.size()) {
-    uint8_t x = static_cast<uint8_t>(text[i]);
-    uint32_t value = 0xFFFD;
-    size_t extra = 0;
-    if (x < 0x80) {
-      value = x;
-    } else if ((x & 0xE0) == 0xC0) {
-      value = x & 0x1F;
-      extra = 1;
-    } else if ((x & 0xF0) == 0xE0) {
-      value = x & 0x0F;
-      extra = 2;
-    } else if ((x & 0xF8) == 0xF0) {
-      value = x & 0x07;
-      extra = 3;
-    }
-    ++i;
-    bool bad = x >= 0x80 && extra == 0;
-    for (size_t k = 0; k < extra; ++k, ++i) {
-      if (i >= text.size() || (static_cast<uint8_t>(text[i]) & 0xC0) != 0x80) {
-        bad = true;
-        break;
-      }
-      value = (value << 6) | (static_cast<uint8_t>(text[i]) & 0x3F);
-    }
-    if (bad || value > 0x10FFFF) value = 0xFFFD;
+    uint32_t value = ReadUtf8CodePoint(text, i);
+    if (value == kInvalidUtf8) value = 0xFFFD;
     if (value > 0xFFFF) {
       value -= 0x10000;
       out.push_back(static_cast<char16_t>(0xD800 + (value >> 10)));

@@ -20,6 +20,11 @@ struct EncodedName {
 // name: UTF-8, separators '/' or '\' (stored as '\').
 EncodedName EncodeEntryName(const std::string& name, NameForm form);
 
+// One code point of UTF-8 text at text[i] (i < text.size()), advancing i past
+// it; kInvalidUtf8 for a malformed sequence, after which i points behind the
+// bytes that were looked at.
+constexpr uint32_t kInvalidUtf8 = 0xFFFFFFFFu;
+uint32_t ReadUtf8CodePoint(const std::string& text, size_t& i);
 // UTF-8 to UTF-16; malformed bytes become U+FFFD.
 std::u16string Utf8ToUtf16(const std::string& text);
 // The OEM form the writer pairs with a UTF-16 name: ASCII kept, every other
