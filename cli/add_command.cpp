@@ -439,7 +439,9 @@ int RunAddCommand(const std::vector<std::string>& args) {
     }
     // The module looks for its archive only this far into its own file.
     if (module.size() > kSignatureSearchRead) {
-      return Fail(ExitCode::FatalError, options.module + ": too large for an SFX module (over " +
+      const std::string what =
+          options.langFile.empty() ? options.module : options.module + " with the translation";
+      return Fail(ExitCode::FatalError, what + ": too large for an SFX module (over " +
                                             std::to_string(kSignatureSearchRead) +
                                             " bytes, the archive would lie beyond its search)");
     }

@@ -19,6 +19,10 @@ namespace {
 
 constexpr char kCodePagePrefix[] = "codepage=";
 constexpr size_t kCodePagePrefixSize = sizeof(kCodePagePrefix) - 1;
+// The longest texts the module takes, with the closing double quote, into
+// its buffers: 255 characters for a message, 1023 for a window text.
+constexpr size_t kLongestMessage = 254;
+constexpr size_t kLongestWindowText = 1022;
 constexpr int kSmallestScale = 10;  // per cent, for size entries
 constexpr int kLargestScale = 1000;
 
@@ -111,6 +115,20 @@ bool IsSizeValue(const std::string& text) {
   return true;
 }
 
+// The characters of an entry's text as the module sees them: an escape is
+// one, and so is each UTF-8 sequence (one byte in the code page).
+size_t DecodedLength(const std::string& text) {
+  size_t length = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<uint8_t>(text[i]) & 0xC0) == 0x80) continue;
+    if (text[i] == '\\' && i + 1 < text.size() && std::strchr("nrt\"\\", text[i + 1]) != nullptr) {
+      ++i;
+    }
+    ++length;
+  }
+  return length;
+}
+
 std::string Trimmed(const std::string& text) {
   size_t end = text.size();
   while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
@@ -157,6 +175,12 @@ bool CheckEntry(const Line& line, std::map<uint32_t, int>& keys, TranslationFile
                       "; the installer would use only the first");
   }
   TranslationKeyMeaning meaning = LookUpTranslationKey(key);
+  const size_t longest =
+      meaning.Kind == TranslationKeyKind::Message ? kLongestMessage : kLongestWindowText;
+  if (DecodedLength(value) > longest) {
+    file.Warnings.push_back(LineRef(line.Number) + ": the installer shows at most " +
+                            std::to_string(longest) + " characters of this text; the rest is cut");
+  }
   switch (meaning.Kind) {
     case TranslationKeyKind::Message:
       if (Placeholders(value) != Placeholders(meaning.Text->Text)) {

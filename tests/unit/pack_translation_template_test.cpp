@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -179,6 +180,31 @@ TEST(TranslationTemplate, HasAnEntryForEveryTextOfTheSources) {
       << error.Line << ": " << error.Message;
   EXPECT_TRUE(file.Warnings.empty());
   EXPECT_EQ(file.Block, std::vector<uint8_t>(templ.begin(), templ.end()));
+}
+
+// The example translations stay complete: every text of the sources has its
+// entry, and no entry has a key that stands for nothing.
+TEST(TranslationTemplate, ExampleTranslationsCoverEveryText) {
+  std::vector<std::string> dialogs;
+  std::vector<SourceText> texts = ReadMessages();
+  std::vector<SourceText> dialogTexts = ReadDialogs(dialogs);
+  texts.insert(texts.end(), dialogTexts.begin(), dialogTexts.end());
+  for (const char* example : {"german-installer", "hebrew-installer"}) {
+    std::ifstream in(std::string(ZOF_SOURCE_DIR "/examples/") + example + "/lang.txt",
+                     std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TranslationFile file;
+    TranslationFileError error;
+    ASSERT_TRUE(ReadTranslationFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                    file, error))
+        << example << ":" << error.Line << ": " << error.Message;
+    EXPECT_TRUE(file.Warnings.empty()) << example << ": " << file.Warnings[0];
+    const std::string decoded = DecodeAsModule(std::string(file.Block.begin(), file.Block.end()));
+    for (const SourceText& text : texts) {
+      EXPECT_NE(LookUpAsModule(decoded, KeyText(text.Kind, text.Context, text.Text)), "(none)")
+          << example << " has no entry for " << text.Context << " " << text.Text;
+    }
+  }
 }
 
 TEST(TranslationTemplate, EscapesWhatTheBlockDecodes) {

@@ -162,14 +162,23 @@ TEST(TranslationFile, ConvertsToTheNamedCodePage) {
                                 "en\"\r\n"));
 }
 
-TEST(TranslationFile, SizeDirectionAndUnknownKeys) {
-  const std::string text = "***messages**\n" + kStartSize + "=\"150*100\"\n" + kDirection +
-                           "=\"RTL\"\n0badc0de=\"nothing\"\n";
+// Entries the module would ignore or cut are taken with a warning: an unknown
+// key, a message over 254 characters (an escape counts as one, a character
+// beyond ASCII too).
+TEST(TranslationFile, WarnsOfEntriesWithoutFullEffect) {
+  const std::string fits = std::string(250, 'x') + "\\n\\\"\\\\ä";
+  const std::string text = "***messages**\ncodepage=1252\n" + kStartSize + "=\"150*100\"\n" +
+                           kDirection + "=\"RTL\"\n0badc0de=\"nothing\"\n" + kClose + "=\"" + fits +
+                           "\"\n" + kInstall + "=\"" + fits + "y\"\n" + kExtracting + "=\"%s" +
+                           fits + "\"\n";
   TranslationFile file;
   TranslationFileError error;
   ASSERT_TRUE(Read(text, file, error)) << error.Line << ": " << error.Message;
-  ASSERT_EQ(file.Warnings.size(), 1u);
-  EXPECT_NE(file.Warnings[0].find("line 4"), std::string::npos) << file.Warnings[0];
+  ASSERT_EQ(file.Warnings.size(), 2u);
+  EXPECT_NE(file.Warnings[0].find("line 5: the key 0badc0de"), std::string::npos)
+      << file.Warnings[0];
+  EXPECT_NE(file.Warnings[1].find("line 8: the installer shows at most 254"), std::string::npos)
+      << file.Warnings[1];
 }
 
 // The module's search, as Part of its start-up does it: windows of 8,192
