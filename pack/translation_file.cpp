@@ -34,6 +34,7 @@ struct Line {
 
 std::vector<Line> SplitLines(const uint8_t* data, size_t size) {
   std::vector<Line> lines;
+  if (size == 0) return lines;
   size_t start = 0;
   int number = 1;
   for (size_t i = 0; i <= size; ++i) {
