@@ -26,9 +26,9 @@ void KeyPrefetch::Start(const char* password, const KeyRequest* requests, int co
   GetCpuFeatures();
   done_.store(0, std::memory_order_relaxed);
   stop_.store(false, std::memory_order_relaxed);
-  finished_.store(false, std::memory_order_release);
+  running_.store(true, std::memory_order_release);
   if (!worker_.Start(&KeyPrefetch::Work, this)) {
-    finished_.store(true, std::memory_order_relaxed);
+    running_.store(false, std::memory_order_relaxed);
     Stop();
     return;
   }
@@ -44,7 +44,7 @@ void KeyPrefetch::Work(void* self) {
                prefetch.results_[i].iv);
     prefetch.done_.store(i + 1, std::memory_order_release);
   }
-  prefetch.finished_.store(true, std::memory_order_release);
+  prefetch.running_.store(false, std::memory_order_release);
 }
 
 bool KeyPrefetch::Take(const char* password, const uint8_t* salt, bool newKeyHash, uint8_t key[16],
@@ -62,7 +62,7 @@ bool KeyPrefetch::Take(const char* password, const uint8_t* salt, bool newKeyHas
     return false;
   }
   while (done_.load(std::memory_order_acquire) <= found) {
-    if (finished_.load(std::memory_order_acquire) &&
+    if (!running_.load(std::memory_order_acquire) &&
         done_.load(std::memory_order_acquire) <= found) {
       remaining_ = 0;
       return false;
@@ -78,7 +78,7 @@ bool KeyPrefetch::Take(const char* password, const uint8_t* salt, bool newKeyHas
 void KeyPrefetch::Stop() {
   stop_.store(true, std::memory_order_relaxed);
   worker_.Join();
-  finished_.store(true, std::memory_order_relaxed);
+  running_.store(false, std::memory_order_relaxed);
   SecureWipe(password_, sizeof(password_));
   SecureWipe(results_, sizeof(results_));
   SecureWipe(requests_, sizeof(requests_));

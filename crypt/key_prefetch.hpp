@@ -55,6 +55,8 @@ class KeyPrefetch {
   int count_ = 0;
   int remaining_ = 0;
   std::atomic<int> done_{0};
-  std::atomic<bool> finished_{true};
+  // Only zero-initialised members: the one instance then takes no room in the
+  // module's file.
+  std::atomic<bool> running_{false};
   std::atomic<bool> stop_{false};
 };
