@@ -14,12 +14,28 @@ namespace {
 HICON moduleIcon = nullptr;
 HBITMAP moduleBitmap = nullptr;
 
+constexpr int kDesignDpi = 96;
+
 }  // namespace
 
+void* LoadLogoBitmap() {
+  HBITMAP bitmap = LoadBitmapA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_MODULE_BITMAP));
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : kDesignDpi;
+  if (screen != nullptr) ReleaseDC(nullptr, screen);
+  BITMAP info;
+  if (bitmap != nullptr && dpi > kDesignDpi && GetObjectA(bitmap, sizeof(info), &info) != 0) {
+    // The copy replaces the original, which it deletes.
+    HANDLE scaled = CopyImage(bitmap, IMAGE_BITMAP, MulDiv(info.bmWidth, dpi, kDesignDpi),
+                              MulDiv(info.bmHeight, dpi, kDesignDpi), LR_COPYDELETEORG);
+    if (scaled != nullptr) bitmap = static_cast<HBITMAP>(scaled);
+  }
+  return bitmap;
+}
+
 void Win32ModuleWindows::LoadImages() {
-  HINSTANCE instance = GetModuleHandleA(nullptr);
-  moduleIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_MODULE_ICON));
-  moduleBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(IDB_MODULE_BITMAP));
+  moduleIcon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_MODULE_ICON));
+  moduleBitmap = static_cast<HBITMAP>(LoadLogoBitmap());
 }
 
 void Win32ModuleWindows::LoadUiComponents() {

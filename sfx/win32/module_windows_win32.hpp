@@ -3,6 +3,10 @@
 #pragma once
 #include "sfx/sfx_main.hpp"
 
+// The module's logo (bitmap 101), drawn for 96 DPI, stretched to the screen's
+// DPI when that is higher (HBITMAP; null when missing).
+void* LoadLogoBitmap();
+
 class Win32ModuleWindows final : public ModuleWindows {
  public:
   void LoadImages() override;

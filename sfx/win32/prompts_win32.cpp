@@ -16,6 +16,7 @@
 #include "sfx/prompts.hpp"
 #include "sfx/ui_services.hpp"
 #include "sfx/win32/dialog_windows_win32.hpp"
+#include "sfx/win32/module_windows_win32.hpp"
 
 namespace {
 
@@ -247,7 +248,7 @@ INT_PTR CALLBACK LicenseProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
   if (context == nullptr) return FALSE;
   switch (message) {
     case WM_INITDIALOG: {
-      context->Bitmap = LoadBitmapA(Instance(), MAKEINTRESOURCEA(IDB_MODULE_BITMAP));
+      context->Bitmap = static_cast<HBITMAP>(LoadLogoBitmap());
       if (context->Bitmap != nullptr) {
         SendDlgItemMessageA(dialog, IDC_LICENSE_BITMAP, STM_SETIMAGE, IMAGE_BITMAP,
                             reinterpret_cast<LPARAM>(context->Bitmap));
