@@ -4,6 +4,8 @@
 // clamped so that no index can leave the memory, whatever the registers hold.
 #include "unpack/filter_transforms.hpp"
 
+#include <cstring>
+
 const StandardFilter kStandardFilters[kStandardFilterCount] = {
     {FilterKind::X86Calls, 53, 0xAD576887u}, {FilterKind::X86CallsJumps, 57, 0x3CD7E57Eu},
     {FilterKind::Ia64, 120, 0x3769893Fu},    {FilterKind::Delta, 29, 0x0E06077Du},
@@ -27,10 +29,29 @@ const StandardFilter* StandardFilterOf(FilterKind kind) {
   return nullptr;
 }
 
+namespace {
+
+// Whether any of the eight bytes of v is an operand marker (0xE8, or 0xE8 and
+// 0xE9): the marker bytes become zero bytes, found with the usual carry test,
+// whatever the byte order.
+inline bool HasX86Marker(uint64_t v, bool jumpsToo) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  uint64_t x = jumpsToo ? (v | kOnes) ^ (kOnes * 0xE9) : v ^ (kOnes * 0xE8);
+  return ((x - kOnes) & ~x & (kOnes * 0x80)) != 0;
+}
+
+}  // namespace
+
 void X86Decode(uint8_t* data, uint32_t size, uint32_t offset, bool jumpsToo) {
   if (size >= kFilterMaxInPlaceBlock || int32_t(size) < 4) return;
   const uint8_t second = jumpsToo ? 0xE9 : 0xE8;
   for (uint32_t pos = 0; pos + 4 < size;) {
+    // Most bytes are no marker: pass eight at a time while none of them is
+    // one (and every byte passed would have been looked at, pos + 4 < size).
+    uint64_t word;
+    while (pos + 13 <= size && (memcpy(&word, data + pos, 8), !HasX86Marker(word, jumpsToo))) {
+      pos += 8;
+    }
     uint8_t b = data[pos++];
     if (b != 0xE8 && b != second) continue;
     StoreLe32(data + pos, X86DecodeOperand(LoadLe32(data + pos), pos + offset));

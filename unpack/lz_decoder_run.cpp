@@ -166,7 +166,19 @@ LzDecoder::RunStop LzDecoder::DecodeLzRun() {
       window[w] = static_cast<uint8_t>(s);
       w = (w + 1) & kWindowMask;
       --room;
-      continue;
+      if constexpr (kNarrow) continue;
+      // A 64-bit buffer still holds at least 41 bits: the next symbol and
+      // whatever it reads before its own refill (a length's extra bits, a
+      // repeat-length symbol with its extra bits, a short distance) fit in
+      // them, so literals come two per refill and per loop check.
+      if (room < kFlushMargin) continue;
+      s = bits.Symbol(MainTable);
+      if (s < 256) {
+        window[w] = static_cast<uint8_t>(s);
+        w = (w + 1) & kWindowMask;
+        --room;
+        continue;
+      }
     }
     uint32_t distance;
     uint32_t length;

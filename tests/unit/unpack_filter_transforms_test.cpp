@@ -140,6 +140,27 @@ TEST(FilterTransforms, OurProgramsMatchTheNativeTransforms) {
           << offset << " " << jumps;
     }
   }
+  // Markers far apart (long runs are passed a word at a time) and near the
+  // end of blocks of every small size, where the last four bytes are no
+  // operand start.
+  Bytes sparse = Random(3000, 2);
+  for (uint8_t& b : sparse) b &= 0x7F;
+  for (size_t i = 0, gap = 0; i < sparse.size(); i += 1 + gap, gap = (gap * 7 + 3) % 41) {
+    sparse[i] = gap % 2 ? 0xE9 : 0xE8;
+  }
+  for (size_t size = 5; size < 40; ++size) {
+    for (size_t at : {size - 1, size - 4, size - 5, size / 2}) {
+      Bytes block(sparse.begin(), sparse.begin() + size);
+      for (uint8_t& b : block) b &= 0x7F;
+      block[at] = 0xE8;
+      EXPECT_EQ(Interpreted(X86Program(false), block), Native(FilterKind::X86Calls, block))
+          << size << " " << at;
+    }
+  }
+  for (bool jumps : {false, true}) {
+    FilterKind kind = jumps ? FilterKind::X86CallsJumps : FilterKind::X86Calls;
+    EXPECT_EQ(Interpreted(X86Program(jumps), sparse), Native(kind, sparse)) << jumps;
+  }
   for (uint32_t channels : {1u, 3u, 4u, 7u}) {
     Bytes data = Random(3001, channels);
     EXPECT_EQ(Interpreted(DeltaProgram(), data, channels),
