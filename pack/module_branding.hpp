@@ -1,0 +1,29 @@
+// Branding an SFX module: its icon group, the start dialog's bitmap and its
+// version resource replaced before the archive is appended. Every input is
+// checked before the module is touched; on failure the module is unchanged.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "pack/le_bytes.hpp"
+#include "pack/version_resource.hpp"
+
+struct ModuleBranding {
+  bool HasIcon = false;
+  Bytes Icon;  // an .ico file
+  bool HasLogo = false;
+  Bytes Logo;  // a .bmp file
+  std::vector<VersionField> Version;
+
+  bool Any() const { return HasIcon || HasLogo || !Version.empty(); }
+};
+
+// Which input a failure concerns, so that the caller can name its file.
+enum class BrandingInput { Module, Icon, Logo };
+
+struct BrandingError {
+  BrandingInput Input = BrandingInput::Module;
+  std::string Text;
+};
+
+bool ApplyBranding(Bytes& module, const ModuleBranding& branding, BrandingError& error);
