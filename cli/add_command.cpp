@@ -1,11 +1,12 @@
 // zof a: walks the given files and folders and writes them with the archive
 // writer. Names are stored relative (no leading '/', drive or '..' parts) with
-// '\' between folders; folders are walked in name order, so the same tree gives
-// the same archive.
+// '\' between folders. Entries are written in name order with times clamped
+// to SOURCE_DATE_EPOCH when it is set, so the same tree gives the same archive.
 #include "cli/add_command.hpp"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -19,6 +20,8 @@
 #include "crypt/secure_wipe.hpp"
 #include "pack/archive_writer.hpp"
 #include "pack/lz_entry_encoder.hpp"
+#include "pack/module_branding.hpp"
+#include "pack/pe_image.hpp"
 #include "pack/translation_block.hpp"
 #include "pack/translation_file.hpp"
 #include "pack/volume_writer.hpp"
@@ -44,8 +47,8 @@ constexpr const char* kUsage =
     "usage: zof a [-m0..-m5] [--ppm[=ORDER[:MEM]]] [-s] [--no-filters] "
     "[-p[PASSWORD]|-hp[PASSWORD]] "
     "[-C DIR] "
-    "[-z FILE] [--sfx[=MODULE] [--lang FILE]] [-vSIZE[k|m|g] [--old-volume-names]] "
-    "ARCHIVE PATH...";
+    "[-z FILE] [--sfx[=MODULE] [--lang FILE] [--icon FILE.ico] [--logo FILE.bmp]\n"
+    "[--version-info KEY=VALUE]...] [-vSIZE[k|m|g] [--old-volume-names]] ARCHIVE PATH...";
 constexpr const char* kDefaultModule = "zofsfx.exe";
 
 int Fail(ExitCode code, const std::string& text) {
@@ -69,7 +72,10 @@ struct AddOptions {
   PpmUse ppm;           // --ppm forces PPM blocks; -m5 chooses the smaller per block
   bool sfx = false;
   std::string module;
-  std::string langFile;         // --lang: the translation put between module and archive
+  std::string langFile;  // --lang: the translation put between module and archive
+  std::string iconFile;  // --icon, --logo, --version-info: branding of the module
+  std::string logoFile;
+  std::vector<VersionField> versionInfo;
   uint64_t volumeSize = 0;      // -vSIZE: a set of volumes of at most this size
   bool oldVolumeNames = false;  // name.zof, name.z00 ... instead of name.part1.zof ...
   bool encrypt = false;         // -p
@@ -226,8 +232,6 @@ class Collector {
                                                 : std::string(NamePartOf(child.Name));
       children.emplace_back(name, child);
     }
-    std::sort(children.begin(), children.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& entry : children) {
       std::string childStored = storedName.empty() ? entry.first : storedName + "\\" + entry.first;
       Walk(diskPath + "\\" + entry.first, childStored, entry.second);
@@ -246,6 +250,42 @@ class Collector {
   std::string archiveFullPath_;
   std::set<std::string> seen_;
 };
+
+// Archive order: by stored name, folder by folder ('\\' sorts before every
+// other character), so a folder's entries follow it and the order depends
+// neither on the file system nor on the order of the paths given.
+bool StoredNameLess(const Item& a, const Item& b) {
+  const std::string& x = a.storedName;
+  const std::string& y = b.storedName;
+  for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
+    if (x[i] == y[i]) continue;
+    if (x[i] == '\\') return true;
+    if (y[i] == '\\') return false;
+    return static_cast<uint8_t>(x[i]) < static_cast<uint8_t>(y[i]);
+  }
+  return x.size() < y.size();
+}
+
+// SOURCE_DATE_EPOCH (seconds since 1970, UTC) as a file time, for builds that
+// must be reproducible: no stored time is later. False when it is set but not
+// a plain number.
+bool SourceDateEpoch(bool* set, uint64_t* fileTime) {
+  constexpr uint64_t kTicksPerSecond = 10000000;
+  constexpr uint64_t kSecondsFrom1601To1970 = 11644473600;
+  constexpr uint64_t kMaxSeconds = 253402300799;  // 9999-12-31 23:59:59
+  *set = false;
+  const char* text = std::getenv("SOURCE_DATE_EPOCH");
+  if (text == nullptr || text[0] == 0) return true;
+  uint64_t seconds = 0;
+  for (const char* p = text; *p != 0; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    seconds = seconds * 10 + static_cast<uint64_t>(*p - '0');
+    if (seconds > kMaxSeconds) return false;
+  }
+  *set = true;
+  *fileTime = (seconds + kSecondsFrom1601To1970) * kTicksPerSecond;
+  return true;
+}
 
 // ORDER[:MEM] of --ppm; an order the block header cannot express (17, 18,
 // 20, ...) becomes the next lower one it can. Empty keeps the defaults.
@@ -295,6 +335,29 @@ int ParseOptions(const std::vector<std::string>& args, AddOptions& options) {
     } else if (arg == "-z" || arg == "-C") {
       if (i + 1 >= args.size()) return Usage(arg + " needs a file or folder name");
       (arg == "-z" ? options.commentFile : options.directory) = args[++i];
+    } else if (arg == "--icon" || arg == "--logo" || arg == "--version-info" ||
+               arg.compare(0, 7, "--icon=") == 0 || arg.compare(0, 7, "--logo=") == 0 ||
+               arg.compare(0, 15, "--version-info=") == 0) {
+      // The value is attached (--icon=FILE) or the next argument.
+      const size_t equals = arg.find('=');
+      const std::string name = arg.substr(0, equals);
+      std::string value;
+      if (equals != std::string::npos) {
+        value = arg.substr(equals + 1);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      }
+      if (value.empty()) return Usage(name + " needs a value");
+      if (name == "--icon") {
+        options.iconFile = value;
+      } else if (name == "--logo") {
+        options.logoFile = value;
+      } else {
+        VersionField field;
+        std::string error;
+        if (!ParseVersionField(value, field, error)) return Usage(error);
+        options.versionInfo.push_back(field);
+      }
     } else if (arg == "--sfx") {
       options.sfx = true;
     } else if (arg.compare(0, 6, "--sfx=") == 0) {
@@ -342,6 +405,47 @@ int ParseOptions(const std::vector<std::string>& args, AddOptions& options) {
   options.archive = operands[0];
   options.paths.assign(operands.begin() + 1, operands.end());
   if (options.paths.empty()) return Usage("no files or folders to add");
+  if (!options.sfx &&
+      (!options.iconFile.empty() || !options.logoFile.empty() || !options.versionInfo.empty())) {
+    return Usage("--icon, --logo and --version-info brand an SFX module: they need --sfx");
+  }
+  return -1;
+}
+
+// Refuses a signed module and applies the branding options to the module's
+// resources. -1 when the module is ready, else the exit code after the message.
+int PrepareModule(const AddOptions& options, std::vector<uint8_t>& module) {
+  PeImage image;
+  std::string error;
+  if (image.Parse(module, error) && PeIsSigned(image, module)) {
+    return Fail(ExitCode::FatalError,
+                options.module +
+                    ": the module is signed, and an appended archive would break the "
+                    "signature; build the installer from an unsigned module and sign the "
+                    "installer");
+  }
+  ModuleBranding branding;
+  branding.Version = options.versionInfo;
+  if (!options.iconFile.empty()) {
+    branding.HasIcon = true;
+    if (!ReadWholeFile(options.iconFile, branding.Icon)) {
+      return Fail(ExitCode::OpenError, options.iconFile + ": cannot read the icon");
+    }
+  }
+  if (!options.logoFile.empty()) {
+    branding.HasLogo = true;
+    if (!ReadWholeFile(options.logoFile, branding.Logo)) {
+      return Fail(ExitCode::OpenError, options.logoFile + ": cannot read the bitmap");
+    }
+  }
+  if (!branding.Any()) return -1;
+  BrandingError failure;
+  if (!ApplyBranding(module, branding, failure)) {
+    const std::string& name = failure.Input == BrandingInput::Icon   ? options.iconFile
+                              : failure.Input == BrandingInput::Logo ? options.logoFile
+                                                                     : options.module;
+    return Fail(ExitCode::FatalError, name + ": " + failure.Text);
+  }
   return -1;
 }
 
@@ -403,6 +507,11 @@ int RunAddCommand(const std::vector<std::string>& args) {
   if (options.ppm.When == PpmUse::Mode::Never && options.level == 5) {
     options.ppm.When = PpmUse::Mode::Smaller;
   }
+  bool clampTimes = false;
+  uint64_t latestTime = 0;
+  if (!SourceDateEpoch(&clampTimes, &latestTime)) {
+    return Usage("SOURCE_DATE_EPOCH must be a number of seconds since 1970");
+  }
   ErrorReporter::Reset();
   if (options.askPassword) {
     if (!CanAskPassword()) {
@@ -433,8 +542,10 @@ int RunAddCommand(const std::vector<std::string>& args) {
     if (!ReadWholeFile(options.module, module)) {
       return Fail(ExitCode::OpenError, options.module + ": cannot read the SFX module");
     }
+    int code = PrepareModule(options, module);
+    if (code >= 0) return code;
     if (!options.langFile.empty()) {
-      int code = AttachTranslation(options.langFile, module);
+      code = AttachTranslation(options.langFile, module);
       if (code != 0) return code;
     }
     // The module looks for its archive only this far into its own file.
@@ -470,6 +581,7 @@ int RunAddCommand(const std::vector<std::string>& args) {
   if (collector.items.empty()) {
     return Fail(ExitCode::OpenError, "nothing to add; " + options.archive + " was not written");
   }
+  std::stable_sort(collector.items.begin(), collector.items.end(), StoredNameLess);
 
   // A set of volumes is laid out from the whole archive built in memory.
   const bool volumes = options.volumeSize > 0;
@@ -506,6 +618,9 @@ int RunAddCommand(const std::vector<std::string>& args) {
     EntryInfo info;
     info.Name = item.storedName;
     info.Times.Modification = item.found.ModificationTime;
+    if (clampTimes && item.found.RawModificationTime > latestTime) {
+      info.Times.Modification.FromFileTime(latestTime);
+    }
     if (item.found.IsDir) {
       info.Attributes = (item.found.Attributes & 0x07) | kAttrDirectory;
       writer.AddDirectory(info);

@@ -21,7 +21,9 @@ const std::vector<CliCommand>& Commands() {
   static const std::vector<CliCommand> commands = {
       {"a", "create an archive from files and folders",
        "zof a [-m0..-m5] [--ppm[=ORDER[:MEM]]] [-s] [--no-filters] [-p[PW]|-hp[PW]]\n"
-       "      [-vSIZE [--old-volume-names]] [-C DIR] [-z FILE] [--sfx[=MODULE] [--lang FILE]]\n"
+       "      [-vSIZE [--old-volume-names]] [-C DIR] [-z FILE]\n"
+       "      [--sfx[=MODULE] [--lang FILE] [--icon FILE.ico] [--logo FILE.bmp]\n"
+       "      [--version-info K=V]...]\n"
        "      ARCHIVE PATH...\n"
        "    -m0          store the files without compression\n"
        "    -m1..-m5     compress, from fastest (-m1) to smallest (-m5); default -m3;\n"
@@ -42,11 +44,18 @@ const std::vector<CliCommand>& Commands() {
        "    -C DIR       take the PATHs relative to DIR\n"
        "    -z FILE      use the text of FILE as the archive comment (the SFX script)\n"
        "    --sfx[=MOD]  write the SFX module MOD (default: zofsfx.exe) in front of the\n"
-       "                 archive, making a self-extracting program\n"
+       "                 archive, making a self-extracting program (an unsigned one:\n"
+       "                 sign the finished installer)\n"
        "    --lang FILE  put the translation FILE between the module and the archive\n"
        "                 (needs --sfx; start one with zof lang-template)\n"
+       "    --icon FILE.ico  give the installer every image of FILE.ico as its icon\n"
+       "    --logo FILE.bmp  show FILE.bmp (at most 92 x 302 pixels) in the start dialog\n"
+       "    --version-info KEY=VALUE  a string of the installer's version resource\n"
+       "                 (CompanyName, FileVersion, ProductName, LegalCopyright, ...);\n"
+       "                 a dotted FileVersion or ProductVersion also sets the numbers\n"
        "  Folders are added with everything below them. Names are stored relative,\n"
-       "  without a leading '/' or '..' parts. An existing ARCHIVE is replaced.",
+       "  without a leading '/' or '..' parts, in name order. With SOURCE_DATE_EPOCH\n"
+       "  set, no stored time is later than it. An existing ARCHIVE is replaced.",
        RunAddCommand},
       {"l", "list the entries and the comment of an archive",
        "zof l ARCHIVE\n"
