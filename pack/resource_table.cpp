@@ -226,6 +226,24 @@ bool HoldsOnly(const PeImage& image, const Bytes& bytes, const PeSection& sectio
   return true;
 }
 
+// Whether no two sections share file bytes or addresses: moving one then
+// moves nothing else.
+bool SectionsApart(const std::vector<PeSection>& sections, uint32_t sizeOfHeaders) {
+  for (size_t i = 0; i < sections.size(); ++i) {
+    const PeSection& a = sections[i];
+    if (a.RawSize != 0 && a.RawOffset < sizeOfHeaders) return false;
+    for (size_t j = i + 1; j < sections.size(); ++j) {
+      const PeSection& b = sections[j];
+      const bool rawOverlap = a.RawSize != 0 && b.RawSize != 0 &&
+                              uint64_t{a.RawOffset} < uint64_t{b.RawOffset} + b.RawSize &&
+                              uint64_t{b.RawOffset} < uint64_t{a.RawOffset} + a.RawSize;
+      const uint64_t aEnd = uint64_t{a.VirtualAddress} + std::max(a.VirtualSize, a.RawSize);
+      if (rawOverlap || aEnd > b.VirtualAddress) return false;  // b lies above a
+    }
+  }
+  return true;
+}
+
 void SetSectionSizes(Bytes& bytes, const PeSection& s, uint32_t virtualSize, uint32_t rawSize) {
   Set32(bytes, s.HeaderOffset + 8, virtualSize);
   Set32(bytes, s.HeaderOffset + 16, rawSize);
@@ -250,11 +268,15 @@ bool ReplaceResources(Bytes& bytes, const std::vector<Resource>& resources, std:
   const std::vector<PeSection>& sections = image.Sections();
   const uint32_t rva = image.DirectoryAddress(bytes, kPeDirResources);
   const int index = rva == 0 ? -1 : image.SectionOf(rva);
+  if (!SectionsApart(sections, image.SizeOfHeaders())) {
+    error = "the image's sections overlap";
+    return false;
+  }
 
   // In place: the section holds only the resources, and what follows it (in
   // address and in file order) is at most a relocation section.
-  bool inPlace =
-      index >= 0 && HoldsOnly(image, bytes, sections[static_cast<size_t>(index)], kPeDirResources);
+  bool inPlace = index >= 0 && sections[static_cast<size_t>(index)].RawSize != 0 &&
+                 HoldsOnly(image, bytes, sections[static_cast<size_t>(index)], kPeDirResources);
   for (size_t i = static_cast<size_t>(index) + 1; inPlace && i < sections.size(); ++i) {
     inPlace = HoldsOnly(image, bytes, sections[i], kPeDirRelocations) &&
               sections[i].RawOffset >= sections[static_cast<size_t>(index)].RawOffset;
@@ -280,10 +302,14 @@ bool ReplaceResources(Bytes& bytes, const std::vector<Resource>& resources, std:
     rebuilt.insert(rebuilt.end(), section.begin(), section.end());
     rebuilt.insert(rebuilt.end(), bytes.begin() + old.RawOffset + old.RawSize, bytes.end());
     SetSectionSizes(rebuilt, old, virtualSize, rawSize);
-    for (size_t i = static_cast<size_t>(index) + 1; i < sections.size(); ++i) {
+    // Sections above move by whole pages, data behind it in the file by the
+    // change of its raw size.
+    for (size_t i = 0; i < sections.size(); ++i) {
       const PeSection& s = sections[i];
-      Set32(rebuilt, s.HeaderOffset + 12, static_cast<uint32_t>(s.VirtualAddress + virtualDelta));
-      if (s.RawSize != 0) {
+      if (i > static_cast<size_t>(index)) {
+        Set32(rebuilt, s.HeaderOffset + 12, static_cast<uint32_t>(s.VirtualAddress + virtualDelta));
+      }
+      if (s.RawSize != 0 && s.RawOffset > old.RawOffset) {
         Set32(rebuilt, s.HeaderOffset + 20, static_cast<uint32_t>(s.RawOffset + rawDelta));
       }
     }
