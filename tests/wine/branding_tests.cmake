@@ -1,6 +1,8 @@
 # Branded and signed installers: resources read back with wrestool, the logo
 # on screen, silent installs, refused inputs, an installer signed with
-# osslsigncode and still extracting. Included by tests/wine/CMakeLists.txt.
+# osslsigncode and still extracting. On the i686 bench the release module is
+# branded by the i686 zof.exe, shown, signed and installed. Included by
+# tests/wine/CMakeLists.txt.
 if(NOT TARGET zofsfx OR NOT TARGET zof)
   return()
 endif()
@@ -8,13 +10,15 @@ set(branding_cases ${CMAKE_CURRENT_LIST_DIR}/branding_cases)
 add_test(NAME wine_branding_pack COMMAND ${branding_cases} pack ${PROJECT_BINARY_DIR})
 set_tests_properties(wine_branding_pack PROPERTIES FIXTURES_REQUIRED wine
                                                    FIXTURES_SETUP branded_installers TIMEOUT 300)
-foreach(case resources refused)
+zof_wine_cases(cases resources refused I686 resources)
+foreach(case ${cases})
   add_test(NAME wine_branding_${case} COMMAND ${branding_cases} ${case} ${PROJECT_BINARY_DIR})
   set_tests_properties(wine_branding_${case} PROPERTIES
                        FIXTURES_REQUIRED "wine;branded_installers" TIMEOUT 180)
 endforeach()
 # Installers that run: the start dialog's caption is shared with other tests.
-foreach(case dialog install signed)
+zof_wine_cases(cases dialog install signed I686 dialog signed)
+foreach(case ${cases})
   add_test(NAME wine_branding_${case} COMMAND ${branding_cases} ${case} ${PROJECT_BINARY_DIR})
   set_tests_properties(wine_branding_${case} PROPERTIES
                        FIXTURES_REQUIRED "wine;branded_installers" TIMEOUT 180
