@@ -24,6 +24,9 @@
 #include "platform/posix/posix_path.hpp"
 #include "platform/strings.hpp"
 
+// Seeks take 64-bit distances: a narrower off_t would cut them silently.
+static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
+
 namespace {
 
 constexpr uint64_t kUnixEpochSeconds = 11644473600ull;  // 1601-01-01 to 1970-01-01
