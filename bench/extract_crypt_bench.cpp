@@ -70,7 +70,7 @@ std::string MakeArchive(bool compressed, bool encrypted) {
     writer.AddFile(info, Sample(static_cast<unsigned>(i)), encoder.get());
   }
   writer.End();
-  output.Close();
+  output.Commit();
   return path;
 }
 

@@ -28,6 +28,7 @@
 #include "platform/error_reporter.hpp"
 #include "platform/file_finder.hpp"
 #include "platform/file_handle.hpp"
+#include "platform/file_node.hpp"
 
 #ifdef _WIN32
 #include <io.h>
@@ -54,6 +55,11 @@ constexpr const char* kDefaultModule = "zofsfx.exe";
 int Fail(ExitCode code, const std::string& text) {
   std::fprintf(stderr, "zof a: %s\n", text.c_str());
   return static_cast<int>(code);
+}
+
+// A file or folder that is not stored as it is, or not at all.
+void Warn(const std::string& path, const std::string& text) {
+  std::fprintf(stderr, "zof a: %s: %s\n", Printable(path).c_str(), text.c_str());
 }
 
 int Usage(const std::string& text) {
@@ -85,11 +91,12 @@ struct AddOptions {
   ~AddOptions() { SecureWipe(password, sizeof(password)); }
 };
 
-// One thing to store: its path on disk and its name in the archive.
+// One thing to store: its path on disk, its name in the archive and what it is.
 struct Item {
   std::string diskPath;
   std::string storedName;
   FoundEntry found;
+  NodeInfo node;  // Mode 0: a system without Unix metadata
 };
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
@@ -167,7 +174,8 @@ class Progress {
   ~Progress() { Clear(); }
   void Show(size_t done, size_t total, const std::string& name) {
     if (!enabled_) return;
-    std::string shown = name.size() > 60 ? "..." + name.substr(name.size() - 57) : name;
+    std::string shown = Printable(name);
+    if (shown.size() > 60) shown = "..." + shown.substr(shown.size() - 57);
     std::fprintf(stderr, "\r%3u%% %-63s", static_cast<unsigned>(total ? done * 100 / total : 100),
                  shown.c_str());
     std::fflush(stderr);
@@ -185,6 +193,10 @@ class Progress {
   bool shown_ = false;
 };
 
+// Walks the paths to store. Symbolic links are stored as links and never
+// followed, so a loop or a link to / packs nothing more; FIFOs, sockets and
+// devices are left out (reading one would hang or never end). Everything that
+// is left out is said on stderr and ends the command with a non-zero code.
 class Collector {
  public:
   explicit Collector(const std::string& archiveFullPath) : archiveFullPath_(archiveFullPath) {}
@@ -192,8 +204,10 @@ class Collector {
   // Adds a path and, for a folder, everything below it. False on a missing path.
   bool Add(const std::string& diskPath, const std::string& storedName) {
     FoundEntry found;
-    if (!LookUpEntry(diskPath.c_str(), nullptr, &found)) {
-      std::fprintf(stderr, "zof a: %s: no such file or folder\n", diskPath.c_str());
+    NodeInfo node;
+    if (!LookUpEntry(diskPath.c_str(), nullptr, &found) &&
+        !LookUpNode(diskPath.c_str(), nullptr, &node)) {
+      Warn(diskPath, "no such file or folder");
       return false;
     }
     Walk(diskPath, storedName, found);
@@ -201,40 +215,84 @@ class Collector {
   }
 
   std::vector<Item> items;
-  bool ok = true;
+  bool ok = true;        // nothing was left out for a fault of its own
+  bool skipped = false;  // special files were left out
 
  private:
   void Walk(const std::string& diskPath, const std::string& storedName, const FoundEntry& found) {
-    if (storedName.size() >= kMaxPath) {
-      std::fprintf(stderr, "zof a: %s: the name is too long to store\n", diskPath.c_str());
+    NodeInfo node;
+    LookUpNode(diskPath.c_str(), nullptr, &node);
+    if (node.Kind == NodeKind::Missing)
+      node.Kind = found.IsDir ? NodeKind::Directory : NodeKind::File;
+    if (node.Kind != NodeKind::File && node.Kind != NodeKind::Directory &&
+        node.Kind != NodeKind::Link) {
+      Warn(diskPath, std::string("a ") + KindName(node.Kind) + " is not stored");
+      skipped = true;
+      return;
+    }
+    if (Utf8ToUtf16(storedName).size() >= kMaxPath) {
+      Warn(diskPath, "the name is too long to store (the archive holds at most 1023 characters)");
       ok = false;
       return;
     }
     char full[kMaxPath];
     FullPathName(diskPath.c_str(), full);
-    if (!found.IsDir && archiveFullPath_ == full) return;  // never the archive itself
+    if (node.Kind == NodeKind::File && archiveFullPath_ == full) return;  // never the archive
     if (!storedName.empty() && seen_.insert(storedName).second) {
-      items.push_back({diskPath, storedName, found});
+      items.push_back({diskPath, storedName, found, node});
     }
-    if (!found.IsDir) return;
+    if (node.Kind != NodeKind::Directory) return;
     FileFinder finder;
     std::string mask = diskPath + "\\*";
     if (mask.size() >= kMaxPath) {
-      std::fprintf(stderr, "zof a: %s: the path is too long\n", diskPath.c_str());
+      Warn(diskPath, "the path is too long");
       ok = false;
       return;
     }
     finder.SetMask(mask.c_str());
-    std::vector<std::pair<std::string, FoundEntry>> children;
+    // Name on disk (the bytes as they are), name to store (UTF-8; a byte
+    // that is not UTF-8 travels as its escape), what the search found.
+    struct Child {
+      std::string disk;
+      std::string stored;
+      FoundEntry found;
+    };
+    std::vector<Child> children;
     FoundEntry child;
     while (finder.Next(&child)) {
-      std::string name = child.WideName[0] != 0 ? Utf16ToUtf8(NamePartOf(child.WideName))
-                                                : std::string(NamePartOf(child.Name));
-      children.emplace_back(name, child);
+      if (child.NameTooLong) {
+        Warn(diskPath, "holds a name too long to store");
+        ok = false;
+        continue;
+      }
+      std::string stored = child.WideName[0] != 0 ? Utf16ToUtf8(NamePartOf(child.WideName))
+                                                  : std::string(NamePartOf(child.Name));
+      children.push_back({NamePartOf(child.Name), stored, child});
     }
-    for (const auto& entry : children) {
-      std::string childStored = storedName.empty() ? entry.first : storedName + "\\" + entry.first;
-      Walk(diskPath + "\\" + entry.first, childStored, entry.second);
+    if (children.empty() && !CanListDirectory(diskPath.c_str(), nullptr)) {
+      Warn(diskPath, "cannot read the folder; its contents are not stored");
+      ok = false;
+    }
+    std::sort(children.begin(), children.end(),
+              [](const Child& a, const Child& b) { return a.stored < b.stored; });
+    for (const Child& entry : children) {
+      std::string childStored =
+          storedName.empty() ? entry.stored : storedName + "\\" + entry.stored;
+      Walk(diskPath + "\\" + entry.disk, childStored, entry.found);
+    }
+  }
+
+  static const char* KindName(NodeKind kind) {
+    switch (kind) {
+      case NodeKind::Fifo:
+        return "FIFO";
+      case NodeKind::Socket:
+        return "socket";
+      case NodeKind::CharDevice:
+      case NodeKind::BlockDevice:
+        return "device";
+      default:
+        return "special file";
     }
   }
 
@@ -472,6 +530,44 @@ int AttachTranslation(const std::string& name, std::vector<uint8_t>& module) {
   return 0;
 }
 
+// Whether an existing file under path looks like an archive: the signature
+// and a main header within the part of the file where the reader searches.
+bool LooksLikeArchive(const std::string& path) {
+  FileHandle file;
+  file.ReportErrors = false;
+  if (!file.Open(path.c_str(), nullptr)) return false;
+  std::vector<uint8_t> head(kSignatureSearchRead + kSignatureSize + 3);
+  const int got = file.Read(head.data(), static_cast<int>(head.size()));
+  if (got < static_cast<int>(kSignatureSize + 3)) return false;
+  const uint8_t* end = head.data() + got - kSignatureSize - 3;
+  for (const uint8_t* p = head.data(); p <= end; ++p) {
+    if (std::memcmp(p, kSignature, kSignatureSize) == 0 && p[kSignatureSize + 2] == kMainHeaderType)
+      return true;
+  }
+  return false;
+}
+
+// Empty when path may receive the archive: it does not exist yet or holds an
+// archive, which is replaced. Else the reason to refuse it: zof a never turns
+// a file of another kind (or a device) into an archive.
+std::string ReplaceableAsArchive(const std::string& path) {
+  NodeInfo node;
+  if (!LookUpNode(path.c_str(), nullptr, &node)) return std::string();
+  // A link is replaced by the new file (never written through); what it
+  // points to decides whether that is allowed. A dangling one may go.
+  const uint32_t attributes = GetAttributes(path.c_str(), nullptr);
+  if (node.Kind == NodeKind::Link && attributes == 0xFFFFFFFFu) return std::string();
+  if (IsDirectoryAttr(attributes)) return Printable(path) + ": is a folder";
+  if (node.Kind != NodeKind::File && node.Kind != NodeKind::Link) {
+    return Printable(path) + ": exists and is not a file; the archive is not written";
+  }
+  if (!LooksLikeArchive(path)) {
+    return Printable(path) +
+           ": exists and is not an archive; it is left as it is (remove it or choose another name)";
+  }
+  return std::string();
+}
+
 // Splits the finished archive into volumes and writes them; 0 when done,
 // else the exit code after the message.
 int WriteVolumeSet(const std::vector<uint8_t>& archive, const std::vector<uint8_t>& module,
@@ -487,9 +583,13 @@ int WriteVolumeSet(const std::vector<uint8_t>& archive, const std::vector<uint8_
   }
   std::vector<std::string> names = VolumeFileNames(
       FirstVolumeName(options.archive, layout.NumberedNames), volumes.size(), layout.NumberedNames);
+  for (const std::string& name : names) {
+    std::string refusal = ReplaceableAsArchive(name);
+    if (!refusal.empty()) return Fail(ExitCode::CreateError, refusal);
+  }
   std::string failed;
   if (!WriteVolumeFiles(volumes, module, names, failed)) {
-    return Fail(ExitCode::WriteError, failed + ": write error (is the disk full?)");
+    return Fail(ExitCode::CreateError, Printable(failed) + ": cannot create the volume");
   }
   return 0;
 }
@@ -572,25 +672,32 @@ int RunAddCommand(const std::vector<std::string>& args) {
     std::string stored = StoredNameOf(path, removed);
     if (!removed.empty() && removedNote.empty()) {
       removedNote = removed;
-      std::fprintf(stderr, "zof a: removing leading '%s' from names\n", removed.c_str());
+      std::fprintf(stderr, "zof a: removing leading '%s' from names\n", Printable(removed).c_str());
     }
     std::string disk = options.directory.empty() ? path : options.directory + "\\" + path;
     if (!collector.Add(disk, stored)) missing = true;
   }
 
   if (collector.items.empty()) {
-    return Fail(ExitCode::OpenError, "nothing to add; " + options.archive + " was not written");
+    return Fail(ExitCode::OpenError,
+                "nothing to add; " + Printable(options.archive) + " was not written");
   }
   std::stable_sort(collector.items.begin(), collector.items.end(), StoredNameLess);
 
-  // A set of volumes is laid out from the whole archive built in memory.
+  // A set of volumes is laid out from the whole archive built in memory; a
+  // single archive file is written beside its name and renamed into place
+  // when complete, so a failure or an interrupt leaves the old one as it was.
   const bool volumes = options.volumeSize > 0;
+  const std::string refusal = ReplaceableAsArchive(
+      volumes ? FirstVolumeName(options.archive, !options.oldVolumeNames) : options.archive);
+  if (!refusal.empty()) return Fail(ExitCode::CreateError, refusal);
   MemoryArchiveOutput memory;
   std::unique_ptr<FileArchiveOutput> archiveFile;
   if (!volumes) {
     archiveFile.reset(new FileArchiveOutput(options.archive));
     if (!archiveFile->Ok()) {
-      return Fail(ExitCode::CreateError, options.archive + ": cannot create the archive");
+      return Fail(ExitCode::CreateError,
+                  Printable(options.archive) + ": cannot create the archive");
     }
   }
   ArchiveOutput& output = volumes ? static_cast<ArchiveOutput&>(memory) : *archiveFile;
@@ -612,6 +719,11 @@ int RunAddCommand(const std::vector<std::string>& args) {
 
   Progress progress;
   bool readFailed = false;
+  auto warn = [&](const Item& item, const char* text) {
+    progress.Clear();
+    Warn(item.diskPath, text);
+    readFailed = true;
+  };
   for (size_t n = 0; n < collector.items.size(); ++n) {
     const Item& item = collector.items[n];
     progress.Show(n, collector.items.size(), item.storedName);
@@ -621,29 +733,55 @@ int RunAddCommand(const std::vector<std::string>& args) {
     if (clampTimes && item.found.RawModificationTime > latestTime) {
       info.Times.Modification.FromFileTime(latestTime);
     }
-    if (item.found.IsDir) {
-      info.Attributes = (item.found.Attributes & 0x07) | kAttrDirectory;
+    // Where the system has Unix metadata, the entry carries the Unix host
+    // system and the whole mode (file type and permission bits).
+    const bool unix = item.node.Mode != 0;
+    if (unix) info.HostSystem = kHostUnix;
+    if (item.node.Kind == NodeKind::Directory) {
+      info.Attributes = unix ? item.node.Mode : ((item.found.Attributes & 0x07) | kAttrDirectory);
       writer.AddDirectory(info);
       continue;
     }
-    info.Attributes = (item.found.Attributes & 0x07) | kAttrArchive;
+    if (item.node.Kind == NodeKind::Link) {
+      // The link itself: its target as the entry's data, stored.
+      char target[kMaxPath * 4];
+      if (!ReadLinkTarget(item.diskPath.c_str(), nullptr, target, sizeof(target))) {
+        warn(item, "cannot read the link");
+        continue;
+      }
+      info.Attributes = item.node.Mode;
+      info.Times.Modification.FromFileTime(item.node.ModificationTime);
+      const std::string text(target);
+      writer.AddFile(info, std::vector<uint8_t>(text.begin(), text.end()));
+      continue;
+    }
+    info.Attributes = unix ? item.node.Mode : ((item.found.Attributes & 0x07) | kAttrArchive);
     FileHandle file;
     file.ReportErrors = false;
     const WideChar* wide = item.found.WideName[0] != 0 ? item.found.WideName : nullptr;
-    if (!file.Open(item.found.Name, wide)) {
-      progress.Clear();
-      std::fprintf(stderr, "zof a: %s: cannot open the file\n", item.diskPath.c_str());
-      readFailed = true;
+    NodeInfo opened;
+    if (!file.Open(item.found.Name, wide) || !LookUpOpenNode(file, &opened)) {
+      warn(item, "cannot open the file; it is not stored");
+      continue;
+    }
+    // Only the regular file that the walk saw is read (never a FIFO or a
+    // device that took its place).
+    if (opened.Kind != NodeKind::File ||
+        (item.node.Inode != 0 &&
+         (opened.Inode != item.node.Inode || opened.Device != item.node.Device))) {
+      warn(item, "was replaced while the archive was made; it is not stored");
       continue;
     }
     EntryReader read = [&](uint8_t* buffer, size_t size) -> int64_t {
       return file.Read(buffer, static_cast<int>(size));
     };
-    if (!writer.AddFile(info, item.found.Size, read, encoder.get())) {
-      progress.Clear();
-      std::fprintf(stderr, "zof a: %s: read error or the file changed while it was read\n",
-                   item.diskPath.c_str());
-      readFailed = true;
+    const bool complete = writer.AddFile(info, opened.Size, read, encoder.get());
+    NodeInfo after;
+    if (!complete) {
+      warn(item, "read error or the file changed size while it was read");
+    } else if (!LookUpOpenNode(file, &after) || after.Size != opened.Size ||
+               after.ModificationTime != opened.ModificationTime) {
+      warn(item, "the file changed while it was read; the stored copy may be inconsistent");
     }
   }
   progress.Clear();
@@ -651,10 +789,12 @@ int RunAddCommand(const std::vector<std::string>& args) {
   if (volumes) {
     int code = WriteVolumeSet(memory.Bytes, module, options);
     if (code != 0) return code;
-  } else if (!archiveFile->Close()) {
-    std::remove(options.archive.c_str());
-    return Fail(ExitCode::WriteError, options.archive + ": write error (is the disk full?)");
+  } else if (!archiveFile->Commit()) {
+    return Fail(ExitCode::CreateError, Printable(options.archive) +
+                                           ": cannot put the archive in place; the written copy "
+                                           "is removed and an older file is left as it was");
   }
+  if (collector.skipped) readFailed = true;
   if (missing || !collector.ok) return static_cast<int>(ExitCode::OpenError);
   if (readFailed) return static_cast<int>(ExitCode::Warning);
   return static_cast<int>(ErrorReporter::StoredCode);

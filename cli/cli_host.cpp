@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli/cli_text.hpp"
+
 CliHost::CliHost() {
   previous_ = SetHost(this);
 }
@@ -13,13 +15,16 @@ CliHost::~CliHost() {
   SetHost(previous_);
 }
 
-void CliHost::AppendLine(const char* text, bool isError) {
+void CliHost::AppendLine(const char* line, bool isError) {
+  // Lines carry entry names: whatever they hold is shown, never obeyed.
+  const std::string printable = Printable(line);
+  const char* text = printable.c_str();
   std::fflush(stdout);
   if (isError) {
     if (context_.empty()) {
       std::fprintf(stderr, "zof: %s\n", text);
     } else {
-      std::fprintf(stderr, "zof: %s: %s\n", context_.c_str(), text);
+      std::fprintf(stderr, "zof: %s: %s\n", Printable(context_).c_str(), text);
     }
   } else {
     std::fprintf(stdout, "%s\n", text);
@@ -28,7 +33,7 @@ void CliHost::AppendLine(const char* text, bool isError) {
 
 MessageBoxAnswer CliHost::ShowMessageBox(const char* text, const char* caption,
                                          MessageBoxKind kind) {
-  std::fprintf(stderr, "zof: %s: %s\n", caption, text);
+  std::fprintf(stderr, "zof: %s: %s\n", Printable(caption).c_str(), Printable(text).c_str());
   return kind == MessageBoxKind::Ok || kind == MessageBoxKind::OkError ? MessageBoxAnswer::Ok
                                                                        : MessageBoxAnswer::Cancel;
 }

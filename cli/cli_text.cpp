@@ -1,6 +1,8 @@
 // Text helpers of the zof commands.
 #include "cli/cli_text.hpp"
 
+#include <cstdio>
+
 #include "platform/code_pages.hpp"
 
 std::string Utf16ToUtf8(const WideChar* text) {
@@ -33,4 +35,77 @@ std::string Utf16ToUtf8(const WideChar* text) {
 std::string DisplayName(const FileHeader& header) {
   if (header.WideName[0] != 0) return Utf16ToUtf8(header.WideName);
   return OemToAnsiShared(header.Name);
+}
+
+namespace {
+
+void AppendEscape(std::string& out, const char* form, uint32_t value) {
+  char text[12];
+  std::snprintf(text, sizeof(text), form, static_cast<unsigned>(value));
+  out += text;
+}
+
+// The length of the well-formed UTF-8 sequence at p (end: its limit), and its
+// code point; 0 when the bytes there are not one. Encoded surrogates count as
+// sequences (names carry escaped bytes that way).
+size_t Utf8Sequence(const uint8_t* p, const uint8_t* end, uint32_t* value) {
+  const uint8_t x = p[0];
+  size_t length;
+  uint32_t c;
+  if (x < 0x80) {
+    *value = x;
+    return 1;
+  } else if (x >= 0xC2 && x <= 0xDF) {
+    length = 2;
+    c = x & 0x1F;
+  } else if (x >= 0xE0 && x <= 0xEF) {
+    length = 3;
+    c = x & 0x0F;
+  } else if (x >= 0xF0 && x <= 0xF4) {
+    length = 4;
+    c = x & 0x07;
+  } else {
+    return 0;
+  }
+  if (static_cast<size_t>(end - p) < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (p[i] & 0x3F);
+  }
+  if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF))) return 0;
+  *value = c;
+  return length;
+}
+
+}  // namespace
+
+std::string Printable(const std::string& text, bool keepLines) {
+  std::string out;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
+  const uint8_t* end = p + text.size();
+  while (p < end) {
+    uint32_t c = 0;
+    const size_t length = Utf8Sequence(p, end, &c);
+    if (length == 0) {
+      AppendEscape(out, "\\x%02x", *p++);
+      continue;
+    }
+    if (keepLines && (c == '\n' || c == '\t')) {
+      out += static_cast<char>(c);
+    } else if (keepLines && c == '\r' && p + 1 < end && p[1] == '\n') {
+      // CR LF is a line break: the CR goes.
+    } else if (c < 0x20 || c == 0x7F) {
+      AppendEscape(out, "\\x%02x", c);
+    } else if (c >= 0x80 && c < 0xA0) {
+      AppendEscape(out, "\\u%04x", c);
+    } else if (c >= 0xDC80 && c <= 0xDCFF) {
+      AppendEscape(out, "\\x%02x", c & 0xFF);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      AppendEscape(out, "\\u%04x", c);
+    } else {
+      out.append(reinterpret_cast<const char*>(p), length);
+    }
+    p += length;
+  }
+  return out;
 }

@@ -55,7 +55,11 @@ const std::vector<CliCommand>& Commands() {
        "                 a dotted FileVersion or ProductVersion also sets the numbers\n"
        "  Folders are added with everything below them. Names are stored relative,\n"
        "  without a leading '/' or '..' parts, in name order. With SOURCE_DATE_EPOCH\n"
-       "  set, no stored time is later than it. An existing ARCHIVE is replaced.",
+       "  set, no stored time is later than it. Symbolic links are stored as links\n"
+       "  (never followed) with the Unix permission bits; FIFOs, sockets and devices are\n"
+       "  left out with a warning. The archive is written under a temporary name and put\n"
+       "  in place when complete: an existing archive is replaced, any other existing\n"
+       "  file is refused, and a failure or Ctrl-C leaves the old file as it was.",
        RunAddCommand},
       {"l", "list the entries and the comment of an archive",
        "zof l ARCHIVE\n"
@@ -65,11 +69,14 @@ const std::vector<CliCommand>& Commands() {
       {"t", "test every entry of an archive (checksums), writing nothing",
        "zof t [-p PASSWORD] ARCHIVE [MASK...]", RunTest},
       {"x", "extract an archive",
-       "zof x [-o DIR] [-y|-n] [-p PASSWORD] ARCHIVE [MASK...]\n"
+       "zof x [-o DIR] [-y|-n] [--keep-setid] [-p PASSWORD] ARCHIVE [MASK...]\n"
        "    -o DIR   extract into DIR (default: the current folder)\n"
        "    -y       replace existing files without asking\n"
        "    -n       keep existing files without asking\n"
-       "  Without -y or -n, zof asks before it replaces a file.",
+       "    --keep-setid  restore set-user-ID and set-group-ID bits too\n"
+       "  Without -y or -n, zof asks before it replaces a file. A replaced file or link\n"
+       "  is removed first, never written through. Permission bits and links of entries\n"
+       "  made on Unix are restored; links only after every other entry.",
        RunExtract},
       {"lang-template", "write a translation template for installers",
        "zof lang-template FILE\n"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "cli/cli_text.hpp"
 #include "cli/password_prompt.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/exit_code.hpp"
@@ -88,8 +89,8 @@ char ConsoleCallbacks::AskOverwrite(char* name, size_t nameSize, uint32_t newDos
   char time[32];
   FormatDosTime(newDosTime, time, sizeof(time));
   for (;;) {
-    fprintf(out_, "%s already exists. Replace it with the archived file (%lld bytes, %s)?\n", name,
-            static_cast<long long>(newSize), time);
+    fprintf(out_, "%s already exists. Replace it with the archived file (%lld bytes, %s)?\n",
+            Printable(name).c_str(), static_cast<long long>(newSize), time);
     fprintf(out_, "[y]es, [n]o, [a]ll, n[e]ver, [r]ename, [q]uit: ");
     fflush(out_);
     std::string line;
@@ -137,10 +138,10 @@ bool ConsoleCallbacks::AskPassword(int, const char* name, char* buffer, size_t s
     // On a terminal the password is asked for without echo; an empty line
     // cancels. The reader and the job keep it in their own buffers.
     if (in_ == stdin && CanAskPassword()) {
-      std::string prompt = std::string("Password for ") + name + ": ";
+      std::string prompt = "Password for " + Printable(name) + ": ";
       return ReadPasswordFromTerminal(prompt.c_str(), buffer, size) && buffer[0] != 0;
     }
-    fprintf(out_, "%s is encrypted: give the password with -p PASSWORD\n", name);
+    fprintf(out_, "%s is encrypted: give the password with -p PASSWORD\n", Printable(name).c_str());
     return false;
   }
   size_t length = password_.size() < size - 1 ? password_.size() : size - 1;
@@ -151,7 +152,7 @@ bool ConsoleCallbacks::AskPassword(int, const char* name, char* buffer, size_t s
 
 bool ConsoleCallbacks::AskNextVolume(char* name, size_t nameSize) {
   EndProgress();
-  fprintf(out_, "the next volume %s was not found\n", name);
+  fprintf(out_, "the next volume %s was not found\n", Printable(name).c_str());
   // Only a person at a terminal can bring the volume: anything else gives up.
   if (in_ == nullptr || !ZOF_ISATTY(ZOF_FILENO(in_))) return false;
   fprintf(out_, "Type its name, or press Enter to look again, or q to give up: ");

@@ -1,6 +1,6 @@
 // zof x / zof t: the module's extraction run with terminal callbacks.
 //
-//   zof x [-o DIR] [-y|-n] [-p PASSWORD] ARCHIVE [MASK...]
+//   zof x [-o DIR] [-y|-n] [--keep-setid] [-p PASSWORD] ARCHIVE [MASK...]
 //   zof t [-p PASSWORD] ARCHIVE [MASK...]
 #include "cli/extract_command.hpp"
 
@@ -16,6 +16,7 @@
 #include "extract/extract_job.hpp"
 #include "extract/extract_options.hpp"
 #include "platform/error_reporter.hpp"
+#include "platform/file_node.hpp"
 #include "platform/strings.hpp"
 
 namespace {
@@ -25,7 +26,7 @@ constexpr int kMsgUnknownFormat = 120;
 int UsageError(const char* command, const char* text) {
   fprintf(stderr, "zof %s: %s\n", command, text);
   fprintf(stderr,
-          "usage: zof x [-o DIR] [-y|-n] [-p PASSWORD] ARCHIVE [MASK...]\n"
+          "usage: zof x [-o DIR] [-y|-n] [--keep-setid] [-p PASSWORD] ARCHIVE [MASK...]\n"
           "       zof t [-p PASSWORD] ARCHIVE [MASK...]\n");
   return static_cast<int>(ExitCode::FatalError);
 }
@@ -50,6 +51,7 @@ int RunExtractCommand(bool testOnly, const std::vector<std::string>& args) {
   std::string outputDir;
   std::string password;
   ReplaceMode mode = ReplaceMode::Ask;
+  bool keepSetId = false;
   std::vector<std::string> operands;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -66,6 +68,8 @@ int RunExtractCommand(bool testOnly, const std::vector<std::string>& args) {
       mode = ReplaceMode::ReplaceAll;
     } else if (arg == "-n" && !testOnly) {
       mode = ReplaceMode::KeepAll;
+    } else if (arg == "--keep-setid" && !testOnly) {
+      keepSetId = true;
     } else if (arg == "-p") {
       if (i + 1 >= args.size()) return UsageError(command, "-p needs a password");
       password = args[++i];
@@ -87,6 +91,10 @@ int RunExtractCommand(bool testOnly, const std::vector<std::string>& args) {
   ExtractOptions options;
   SetRunOptions(options, archivePath.c_str());
   options.CommandLetter = testOnly ? 'T' : 'X';
+  // Entries made on Unix get their permission bits and links back where the
+  // system has them; set-user-ID and set-group-ID bits only when asked for.
+  options.RestoreUnixMetadata = kHasUnixMetadata;
+  options.RestoreSetIdBits = keepSetId;
   if (operands.size() > 1) {
     options.FileMasks.Clear();
     for (size_t i = 1; i < operands.size(); ++i) {

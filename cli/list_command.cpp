@@ -107,8 +107,10 @@ int RunListCommand(const std::vector<std::string>& args) {
   ByteArray comment;
   if (ReadComment(reader, comment)) {
     std::printf("Comment:\n");
-    std::fwrite(comment.Data(), 1, comment.Size(), stdout);
-    if (comment[comment.Size() - 1] != '\n') std::printf("\n");
+    const std::string text =
+        Printable(std::string(reinterpret_cast<const char*>(comment.Data()), comment.Size()), true);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (text.empty() || text.back() != '\n') std::printf("\n");
     std::printf("\n");
   }
 
@@ -145,7 +147,8 @@ int RunListCommand(const std::vector<std::string>& args) {
       std::printf("%-6s %14s %14llu  %04u-%02u-%02u %02u:%02u:%02u  %-6s  %s\n",
                   AttributeText(reader).c_str(), size, static_cast<unsigned long long>(packed),
                   f.ModTime.Year, f.ModTime.Month, f.ModTime.Day, f.ModTime.Hour, f.ModTime.Minute,
-                  f.ModTime.Second, MethodName(f.Method).c_str(), DisplayName(f).c_str());
+                  f.ModTime.Second, MethodName(f.Method).c_str(),
+                  Printable(DisplayName(f)).c_str());
       if (reader.IsDirectory()) {
         ++folders;
       } else {

@@ -10,6 +10,7 @@
 #include "cli/command_table.hpp"
 #include "platform/code_pages.hpp"
 #include "platform/exit_code.hpp"
+#include "platform/interrupt.hpp"
 
 namespace {
 
@@ -41,6 +42,9 @@ void PrintHelp(FILE* out) {
 
 int main(int argc, char** argv) {
   BuildLeadByteTable();
+  // Ctrl-C and termination delete what is half written (archives under their
+  // temporary names, extracted files) and end with the user-break code.
+  DeleteUnfinishedFilesOnInterrupt();
   if (argc > 0) ProgramPath = argv[0];
   TheCliHost();
   std::vector<std::string> args(argv + 1, argv + argc);

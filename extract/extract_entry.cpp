@@ -11,6 +11,7 @@
 #include "platform/error_reporter.hpp"
 #include "platform/file_finder.hpp"
 #include "platform/file_handle.hpp"
+#include "platform/file_node.hpp"
 #include "platform/path_names.hpp"
 #include "platform/strings.hpp"
 
@@ -71,8 +72,18 @@ void ApplyTimes(const ExtractOptions& options, const FileHeader& header, const T
   *access = options.RestoreAccessTime ? &header.AccessTime : nullptr;
 }
 
-// A folder entry (extract set): create it, or take the existing one.
-void ExtractDirectory(ExtractJob& job, const ExtractOptions& options, const FileHeader& header) {
+// The permission bits to restore for an entry made on Unix, or kNoMode.
+uint32_t PermissionsToRestore(const ExtractOptions& options, uint32_t unixMode) {
+  if (!options.RestoreUnixMetadata || unixMode == 0) return DeferredEntries::kNoMode;
+  uint32_t mode = unixMode & kUnixPermissionMask;
+  if (!options.RestoreSetIdBits) mode &= ~kUnixSetIdBits;
+  return mode;
+}
+
+// A folder entry (extract set): create it, or take the existing one. Its
+// times (and mode) are set when the run has written its contents.
+void ExtractDirectory(ExtractJob& job, const ExtractOptions& options, const FileHeader& header,
+                      uint32_t unixMode) {
   ++job.ProcessedCount;
   const WideChar* wide = WideOrNull(job.DestWideName);
   bool created = CreateDir(job.DestName, wide, header.Attributes) == CreateDirDone;
@@ -101,7 +112,8 @@ void ExtractDirectory(ExtractJob& job, const ExtractOptions& options, const File
   if (job.PrevExtracted) {
     const TimeStamp *mod, *create, *access;
     ApplyTimes(options, header, &mod, &create, &access);
-    SetTimesByName(job.DestName, mod, create, access);
+    job.Deferred.AddFolder(job.DestName, WideOrNull(job.DestWideName), mod, create, access,
+                           PermissionsToRestore(options, unixMode));
   }
 }
 
@@ -232,6 +244,8 @@ bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archi
   }
   if (header.HasFlag(FileVersioned) && !exact) matched = false;
 
+  // The Unix mode of an entry made on Unix, before it becomes plain attributes.
+  const uint32_t unixMode = header.HostSystem == kHostUnix ? header.Attributes : 0;
   archive.NormalizeAttributes();
   pipe.ContinuesInNextVolume = header.HasFlag(FileContinuesInNext);
   pipe.NextVolumeFailed = false;
@@ -288,7 +302,7 @@ bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archi
         if (test) {
           ++job.ProcessedCount;
         } else {
-          ExtractDirectory(job, options, header);
+          ExtractDirectory(job, options, header, unixMode);
         }
       }
       // Folders are not counted as matches: a mask naming a folder exactly
@@ -357,6 +371,14 @@ bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archi
         output.SetTimes(mod, create, access);
         output.Close();
         output.SetAttributes(header.Attributes);
+        if ((unixMode & kUnixTypeMask) == kUnixLink && options.RestoreUnixMetadata) {
+          job.Deferred.AddLink(job.DestName, WideOrNull(job.DestWideName));
+        } else {
+          const uint32_t mode = PermissionsToRestore(options, unixMode);
+          if (mode != DeferredEntries::kNoMode) {
+            SetPermissions(job.DestName, WideOrNull(job.DestWideName), mode);
+          }
+        }
         job.PrevExtracted = true;
       }
       // A broken output stays open: its handle deletes it when destroyed.

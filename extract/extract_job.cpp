@@ -72,6 +72,7 @@ void RunJob(ExtractJob& job, ExtractOptions& options) {
     CopyBytes(options.Password, savedPassword, sizeof(savedPassword));
     FillBytes(savedPassword, 0, sizeof(savedPassword));
   }
+  job.Deferred.Finish();
   if (job.ProcessedCount == 0) {
     if (!job.PasswordCancelled) LogError(LoadMessage(kMsgNothingExtracted));
     ErrorReporter::SetCode(ExitCode::Warning);

@@ -7,6 +7,7 @@
 #include "archive/archive_reader.hpp"
 #include "archive/block_headers.hpp"
 #include "archive/data_pipe.hpp"
+#include "extract/deferred_entries.hpp"
 #include "extract/extract_options.hpp"
 #include "platform/text_types.hpp"
 #include "unpack/lz_decoder.hpp"
@@ -34,6 +35,8 @@ class ExtractJob {
   WideChar DestWideName[kMaxPath] = {};
   bool PasswordCancelled = false;
   bool TrailerSeen = false;
+  // Folder times and modes, and links, finished after the run's last entry.
+  DeferredEntries Deferred;
 };
 
 // The module's run over one archive file.

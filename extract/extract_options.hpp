@@ -21,6 +21,12 @@ struct ExtractOptions {
   bool RestoreAccessTime = true;
   // Security descriptors and alternate streams.
   bool RestoreSecurity = true;
+  // Entries made on Unix (host system 3): permission bits restored and links
+  // made as links, where the platform has them (zof x on POSIX; the module
+  // extracts such entries as the Parts say: files with plain attributes).
+  bool RestoreUnixMetadata = false;
+  // With RestoreUnixMetadata: also the set-user-ID and set-group-ID bits.
+  bool RestoreSetIdBits = false;
   // Prefix of every output name (with its final separator); empty: relative to
   // the current directory.
   char DestPath[kMaxPath] = {};

@@ -3,15 +3,14 @@
 
 #include <cstring>
 
-#ifdef _WIN32
-#define ZOF_FTELL _ftelli64
-#define ZOF_FSEEK _fseeki64
-using FileOffset = long long;
-#else
-#define ZOF_FTELL ftello
-#define ZOF_FSEEK fseeko
-using FileOffset = off_t;
-#endif
+#include "platform/file_node.hpp"
+
+namespace {
+
+// The most bytes of one platform write.
+constexpr size_t kWriteChunk = size_t(1) << 30;
+
+}  // namespace
 
 void MemoryArchiveOutput::Write(const void* data, size_t size) {
   if (size == 0) return;
@@ -21,32 +20,42 @@ void MemoryArchiveOutput::Write(const void* data, size_t size) {
   position_ = end;
 }
 
-FileArchiveOutput::FileArchiveOutput(const std::string& path) {
-  file_ = std::fopen(path.c_str(), "w+b");
-}
-
-FileArchiveOutput::~FileArchiveOutput() {
-  Close();
+FileArchiveOutput::FileArchiveOutput(const std::string& path) : path_(path) {
+  if (path.size() + 16 >= kMaxPath) return;
+  // A free name beside the final one; Create never writes through a link
+  // that may stand under it.
+  for (int number = 0; number < 1000; ++number) {
+    temporary_ = path + "." + std::to_string(number) + ".zoftmp";
+    if (FileExists(temporary_.c_str(), nullptr)) continue;
+    file_.ReportErrors = true;
+    if (!file_.Create(temporary_.c_str(), nullptr)) break;
+    return;
+  }
+  temporary_.clear();
 }
 
 void FileArchiveOutput::Write(const void* data, size_t size) {
-  if (file_ == nullptr || size == 0) return;
-  if (std::fwrite(data, 1, size, file_) != size) ok_ = false;
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  while (size > 0 && file_.IsOpen()) {
+    const size_t chunk = size < kWriteChunk ? size : kWriteChunk;
+    file_.Write(bytes, static_cast<int>(chunk));
+    bytes += chunk;
+    size -= chunk;
+  }
 }
 
 uint64_t FileArchiveOutput::Tell() {
-  if (file_ == nullptr) return 0;
-  return static_cast<uint64_t>(ZOF_FTELL(file_));
+  return file_.IsOpen() ? static_cast<uint64_t>(file_.Tell()) : 0;
 }
 
 void FileArchiveOutput::Seek(uint64_t position) {
-  if (file_ == nullptr) return;
-  if (ZOF_FSEEK(file_, static_cast<FileOffset>(position), SEEK_SET) != 0) ok_ = false;
+  if (file_.IsOpen()) file_.Seek(static_cast<int64_t>(position), SeekOrigin::Begin);
 }
 
-bool FileArchiveOutput::Close() {
-  if (file_ == nullptr) return ok_;
-  if (std::fclose(file_) != 0) ok_ = false;
-  file_ = nullptr;
-  return ok_;
+bool FileArchiveOutput::Commit() {
+  if (!file_.IsOpen()) return false;
+  file_.Close();
+  if (ReplaceByName(temporary_.c_str(), nullptr, path_.c_str(), nullptr)) return true;
+  DeleteByName(temporary_.c_str(), nullptr);
+  return false;
 }

@@ -3,9 +3,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "platform/file_handle.hpp"
 
 class ArchiveOutput {
  public:
@@ -30,19 +31,28 @@ class MemoryArchiveOutput : public ArchiveOutput {
   uint64_t position_ = 0;
 };
 
+// An archive file that appears only when it is complete: the bytes go to a
+// temporary file beside the final name, and Commit renames it into place
+// (replacing an older file of that name). Until then the final name is not
+// touched. The temporary file is written through the platform's file layer:
+// a write that fails ends the process with the write error, and that, an
+// interrupt (see platform/interrupt.hpp) or an object that goes uncommitted
+// deletes the temporary file.
 class FileArchiveOutput : public ArchiveOutput {
  public:
-  // Creates (truncates) the file; Ok() tells whether that worked.
+  // Creates the temporary file; Ok() tells whether that worked.
   explicit FileArchiveOutput(const std::string& path);
-  ~FileArchiveOutput() override;
   void Write(const void* data, size_t size) override;
   uint64_t Tell() override;
   void Seek(uint64_t position) override;
-  bool Ok() const override { return file_ != nullptr && ok_; }
-  // Flushes and closes; false when that failed.
-  bool Close();
+  bool Ok() const override { return file_.IsOpen(); }
+  // Closes the file and renames it to the final name; false (and the
+  // temporary file gone) when that failed.
+  bool Commit();
+  const std::string& TemporaryName() const { return temporary_; }
 
  private:
-  std::FILE* file_ = nullptr;
-  bool ok_ = true;
+  std::string path_;
+  std::string temporary_;
+  FileHandle file_;
 };

@@ -133,7 +133,8 @@ FileHeaderFields FieldsFor(const EntryInfo& info) {
 void ArchiveWriter::AddDirectory(const EntryInfo& info) {
   FileHeaderFields fields = FieldsFor(info);
   fields.Flags |= FileDirectoryMask;
-  fields.Attributes |= kAttrDirectory;
+  // DOS attributes mark a directory with 0x10; a Unix mode has its own type bits.
+  if (info.HostSystem < kHostFirstOther) fields.Attributes |= kAttrDirectory;
   fields.Method = kMethodStored;
   fields.NeededVersion = stored_.Version();
   WriteHeader(BuildFileHeader(fields));

@@ -61,7 +61,9 @@ struct ArchiveOptions {
 struct EntryInfo {
   std::string Name;  // UTF-8, '/' or '\' separators
   NameForm Form = NameForm::Auto;
-  uint32_t Attributes = kAttrArchive;  // a directory always gets 0x10 added
+  // DOS attributes (a directory always gets 0x10 added), or with the Unix
+  // host system the whole Unix mode (file type and permission bits).
+  uint32_t Attributes = kAttrArchive;
   uint8_t HostSystem = kHostWin32;
   EntryTimes Times;
   bool LargeSizes = false;   // write the high size fields even when not needed

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "archive/format.hpp"
 #include "archive/volume_name.hpp"
 #include "crypt/crc32.hpp"
+#include "pack/archive_output.hpp"
 #include "pack/header_writer.hpp"
 
 namespace {
@@ -241,19 +243,22 @@ uint64_t ParseVolumeSize(const std::string& text) {
 bool WriteVolumeFiles(const std::vector<std::vector<uint8_t>>& volumes,
                       const std::vector<uint8_t>& module, const std::vector<std::string>& names,
                       std::string& failedName) {
+  // Every volume is written under a temporary name first; the set is renamed
+  // into place only when all of it is on disk.
+  std::vector<std::unique_ptr<FileArchiveOutput>> outputs;
   for (size_t i = 0; i < volumes.size() && i < names.size(); ++i) {
-    std::FILE* file = std::fopen(names[i].c_str(), "wb");
-    bool ok = file != nullptr;
-    if (ok && i == 0 && !module.empty()) {
-      ok = std::fwrite(module.data(), 1, module.size(), file) == module.size();
-    }
-    if (ok && !volumes[i].empty()) {
-      ok = std::fwrite(volumes[i].data(), 1, volumes[i].size(), file) == volumes[i].size();
-    }
-    if (file != nullptr && std::fclose(file) != 0) ok = false;
-    if (!ok) {
+    outputs.emplace_back(new FileArchiveOutput(names[i]));
+    FileArchiveOutput& output = *outputs.back();
+    if (!output.Ok()) {
       failedName = names[i];
-      for (size_t j = 0; j <= i; ++j) std::remove(names[j].c_str());
+      return false;
+    }
+    if (i == 0) output.Write(module.data(), module.size());
+    output.Write(volumes[i].data(), volumes[i].size());
+  }
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    if (!outputs[i]->Commit()) {
+      failedName = names[i];
       return false;
     }
   }

@@ -40,8 +40,10 @@ std::string FirstVolumeName(const std::string& archive, bool numbered);
 uint64_t ParseVolumeSize(const std::string& text);
 
 // Writes volumes[i] to names[i], the first one after module (an SFX module, or
-// empty). On failure the files written so far are removed, failedName names
-// the file that could not be written and false is returned.
+// empty). Each is written under a temporary name and the set is renamed into
+// place when all of it is written; on failure nothing of the set is left (and
+// no file of those names is touched), failedName names the file that could not
+// be made and false is returned.
 bool WriteVolumeFiles(const std::vector<std::vector<uint8_t>>& volumes,
                       const std::vector<uint8_t>& module, const std::vector<std::string>& names,
                       std::string& failedName);

@@ -25,6 +25,10 @@ struct FoundEntry {
   uint64_t RawCreationTime = 0;
   uint64_t RawAccessTime = 0;
   uint64_t RawModificationTime = 0;
+  // The found name did not fit the 1023 characters of Name and WideName,
+  // which then hold no usable name (set by the POSIX build, whose names may
+  // be longer).
+  bool NameTooLong = false;
 };
 
 class FileFinder {

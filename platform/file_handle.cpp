@@ -242,6 +242,17 @@ void FileHandle::CloseAll() {
   ClosingAll--;
 }
 
+void FileHandle::AbandonAll() {
+  for (FileHandle*& slot : OpenFileTable) {
+    FileHandle* file = slot;
+    if (file == nullptr || file->Handle == kInvalidHandle) continue;
+    slot = nullptr;
+    NativeCloseFile(file->Handle);
+    file->Handle = kInvalidHandle;
+    if (file->CreatedHere) NativeDelete(ChooseName(file->FileName, file->WideFileName));
+  }
+}
+
 bool FileExists(const char* name, const WideChar* wideName) {
   return NativeGetAttributes(ChooseName(name, wideName)) != 0xFFFFFFFFu;
 }

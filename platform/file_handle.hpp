@@ -60,13 +60,16 @@ class FileHandle {
   int64_t FileLength();
   bool Truncate();
   void Preallocate(int64_t size);
-  void SetTimes(const TimeStamp* modification, const TimeStamp* creation,
-                const TimeStamp* access);
+  void SetTimes(const TimeStamp* modification, const TimeStamp* creation, const TimeStamp* access);
   bool SetAttributes(uint32_t attributes);
   bool IsDevice() const;
   bool IsOpen() const { return Handle != kInvalidHandle; }
 
   static void CloseAll();
+  // The interrupt form of CloseAll: closes every file of the table and deletes
+  // those created here, with nothing reported and no memory or lock touched,
+  // so a signal handler may call it just before the process ends.
+  static void AbandonAll();
 
   PlatformHandle Handle = kInvalidHandle;
   bool CreatedHere = false;

@@ -1,12 +1,35 @@
 // Code pages of the POSIX build: the ANSI code page is UTF-8 and the OEM code
 // page is CP437. UTF-8 needs no lead-byte stepping (no byte of a multi-byte
 // sequence is ASCII, so separators, dots and wildcards are never split), so the
-// lead-byte table stays empty and its multi-byte flag clear. Invalid UTF-8
-// converts to U+FFFD; an unpaired surrogate and a character that CP437 lacks
-// convert to '?'. Upper-casing of single ANSI characters covers ASCII only.
+// lead-byte table stays empty and its multi-byte flag clear. A byte that is
+// not part of well-formed UTF-8 converts to the lone surrogate U+DC00 + byte
+// and back (names that are not UTF-8 stay what they are); another unpaired
+// surrogate and a character that CP437 lacks convert to '?'. Upper-casing of single ANSI characters
+// covers ASCII only.
 #include "platform/code_pages.hpp"
 #include "platform/posix/unicode_posix.hpp"
 #include "platform/strings.hpp"
+
+namespace {
+
+// Lone low surrogates U+DC80..U+DCFF stand for the bytes 0x80..0xFF of a
+// name that is not UTF-8, so that such names survive the way through UTF-16.
+constexpr uint32_t kEscapedByteBase = 0xDC00;
+
+// Whether the bytes from start to end are the shortest UTF-8 form of c, and c
+// a character (no surrogate, no replacement for a malformed byte).
+bool IsExactUtf8(const char* start, const char* end, uint32_t c) {
+  if (c >= 0xD800 && c <= 0xDFFF) return false;
+  char bytes[4];
+  const int n = WriteUtf8(c, bytes);
+  if (n != end - start) return false;
+  for (int i = 0; i < n; i++) {
+    if (bytes[i] != start[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 void BuildLeadByteTable() {
   for (bool& flag : LeadByteTable) flag = false;
@@ -18,7 +41,14 @@ bool AnsiToWide(const char* source, WideChar* destination, size_t size) {
   const char* end = source + StringLength(source);
   size_t out = 0;
   while (p < end) {
-    const uint32_t c = ReadUtf8(&p, end);
+    const char* start = p;
+    uint32_t c = ReadUtf8(&p, end);
+    if (!IsExactUtf8(start, p, c)) {
+      // A byte that is not part of well-formed UTF-8 keeps its value in a
+      // lone low surrogate, which WideToAnsi turns back into the byte.
+      c = kEscapedByteBase + static_cast<uint8_t>(*start);
+      p = start + 1;
+    }
     const size_t units = c > 0xFFFF ? 2 : 1;
     if (out + units >= size) {
       destination[out] = 0;
@@ -43,6 +73,13 @@ bool WideToAnsi(const WideChar* source, char* destination, size_t size) {
     if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
       p++;
+    } else if (c >= kEscapedByteBase + 0x80 && c <= kEscapedByteBase + 0xFF) {
+      if (out + 1 >= size) {
+        destination[out] = 0;
+        return false;
+      }
+      destination[out++] = static_cast<char>(c - kEscapedByteBase);
+      continue;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = '?';
     }

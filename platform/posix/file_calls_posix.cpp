@@ -4,7 +4,8 @@
 // - Sharing modes do not exist: Open's shareWrite is ignored; sequential
 //   access is advised with posix_fadvise. Open refuses directories, as the
 //   Windows call does without the backup-semantics flag.
-// - Create: O_CREAT | O_TRUNC with mode 0666 minus the umask.
+// - Create: a new file (O_CREAT | O_EXCL | O_NOFOLLOW, mode 0666 minus the
+//   umask) after removing a file or link of that name; never through a link.
 // - Attributes: a directory is 0x10, any other file 0x20 (archive); read-only
 //   0x01 means "no write permission bit". Setting 0x01 clears all write bits;
 //   setting attributes without 0x01 gives back the owner's write bit. Other
@@ -56,11 +57,14 @@ uint32_t NativeNtMajorVersion() {
 PlatformHandle NativeOpenFile(NativeName name, bool update, bool /*shareWrite*/) {
   char path[kPosixPathSize];
   if (!ToPosixPath(name, path, sizeof(path))) return kInvalidHandle;
+  // O_NONBLOCK only for the open itself: a FIFO opens at once instead of
+  // waiting for a writer.
   int fd;
   do {
-    fd = open(path, (update ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    fd = open(path, (update ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return kInvalidHandle;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     close(fd);
@@ -74,11 +78,32 @@ PlatformHandle NativeOpenFile(NativeName name, bool update, bool /*shareWrite*/)
 PlatformHandle NativeCreateFile(NativeName name) {
   char path[kPosixPathSize];
   if (!ToPosixPath(name, path, sizeof(path))) return kInvalidHandle;
-  int fd;
-  do {
-    fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd < 0 ? kInvalidHandle : static_cast<PlatformHandle>(fd);
+  // A new file every time: whatever stands under the name is removed first
+  // (a symbolic link itself, not its target; a hard link loses one name), so
+  // the data is never written through a link. Devices, pipes and sockets are
+  // opened as they are (without waiting for a reader), so that the caller's
+  // device test sees them.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int fd;
+    do {
+      fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return static_cast<PlatformHandle>(fd);
+    struct stat st;
+    if (errno != EEXIST || lstat(path, &st) != 0) return kInvalidHandle;
+    if (S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      return kInvalidHandle;
+    }
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) ||
+        S_ISSOCK(st.st_mode)) {
+      fd = open(path, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      return fd < 0 ? kInvalidHandle : static_cast<PlatformHandle>(fd);
+    }
+    if (unlink(path) != 0) return kInvalidHandle;
+  }
+  errno = EEXIST;
+  return kInvalidHandle;
 }
 
 bool NativeCloseFile(PlatformHandle handle) {

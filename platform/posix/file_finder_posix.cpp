@@ -38,11 +38,15 @@ void Fill(PosixSearch* search, const char* path, const char* foundName, const st
           FoundEntry* data) {
   // The wide name is the search path with its name part replaced.
   WideChar wideFound[kMaxPath];
-  AnsiToWide(foundName, wideFound, kMaxPath);
   const size_t keep = static_cast<size_t>(NamePartW(search->SearchPath) - search->SearchPath);
   WideCopyBounded(data->WideName, search->SearchPath, keep + 1);
+  data->NameTooLong =
+      !AnsiToWide(foundName, wideFound, kMaxPath) || keep + WideLength(wideFound) >= kMaxPath;
   WideAppendBounded(data->WideName, wideFound, kMaxPath);
-  if (!WideToAnsi(data->WideName, data->Name, kMaxPath)) data->Name[kMaxPath - 1] = 0;
+  if (!WideToAnsi(data->WideName, data->Name, kMaxPath)) {
+    data->Name[kMaxPath - 1] = 0;
+    data->NameTooLong = true;
+  }
   data->ShortName[0] = 0;
   data->Size = S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size);
   data->Attributes = S_ISDIR(st.st_mode) ? 0x10 : 0x20;

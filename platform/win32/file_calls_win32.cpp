@@ -49,6 +49,14 @@ PlatformHandle NativeOpenFile(NativeName name, bool update, bool shareWrite) {
 }
 
 PlatformHandle NativeCreateFile(NativeName name) {
+  // A symbolic link (a file with a reparse point) is removed, not written
+  // through: the new file takes its place.
+  const DWORD attributes = name.Wide != nullptr ? GetFileAttributesW(AsWide(name.Wide))
+                                                : GetFileAttributesA(name.Narrow);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    NativeDelete(name);
+  }
   const HANDLE handle =
       OpenByName(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, 0);
   return reinterpret_cast<PlatformHandle>(handle);

@@ -111,6 +111,8 @@ class ExtractTest : public ::testing::Test {
     ExtractOptions options;
     SetRunOptions(options, path.c_str());
     options.CommandLetter = command;
+    options.RestoreUnixMetadata = unixMetadata_;
+    options.RestoreSetIdBits = setIdBits_;
     if (!masks.empty()) {
       options.FileMasks.Clear();
       for (const std::string& mask : masks) options.FileMasks.Add(mask.c_str());
@@ -145,6 +147,8 @@ class ExtractTest : public ::testing::Test {
 
   fs::path root_;
   fs::path dest_;
+  bool unixMetadata_ = false;  // the run restores Unix modes and links (zof x on POSIX)
+  bool setIdBits_ = false;
   ScriptedHost host_;
   ScriptedCallbacks user_;
 };
