@@ -55,7 +55,7 @@ void DeferredEntries::AddFolder(const char* name, const WideChar* wideName,
 
 void DeferredEntries::AddLink(const char* name, const WideChar* wideName) {
   NodeInfo node;
-  if (!LookUpNode(name, wideName, &node) || node.Kind != NodeKind::File ||
+  if (!kHasUnixMetadata || !LookUpNode(name, wideName, &node) || node.Kind != NodeKind::File ||
       static_cast<uint64_t>(node.Size) > kMaxLinkTarget) {
     return;
   }
@@ -87,7 +87,7 @@ void DeferredEntries::MakeLink(const Record& record, const char* name, const Wid
   if (got != record.Size) return;
   target[got] = 0;
   if (StringLength(target) != static_cast<size_t>(got) || got == 0) return;  // no link target
-  if (!DeleteByName(name, wideName) || !CreateSymbolicLink(name, wideName, target)) {
+  if (!DeleteByName(name, wideName) || !MakeSymbolicLink(name, wideName, target)) {
     ErrorReporter::CreateError(name);
     ErrorReporter::SetCode(ExitCode::CreateError);
   }
@@ -108,7 +108,7 @@ void DeferredEntries::Finish() {
   const WideChar* wide;
   for (size_t i = 0; i < count; ++i) {
     const Record* record = at(i, &name, &wide);
-    if (record->IsLink) MakeLink(*record, name, wide);
+    if (kHasUnixMetadata && record->IsLink) MakeLink(*record, name, wide);
   }
   for (size_t i = count; i-- > 0;) {
     const Record* record = at(i, &name, &wide);
@@ -116,7 +116,7 @@ void DeferredEntries::Finish() {
     SetTimesByName(name, record->HasTime[0] ? &record->Times[0] : nullptr,
                    record->HasTime[1] ? &record->Times[1] : nullptr,
                    record->HasTime[2] ? &record->Times[2] : nullptr);
-    if (record->Mode != kNoMode) SetPermissions(name, wide, record->Mode);
+    if (kHasUnixMetadata && record->Mode != kNoMode) SetPermissions(name, wide, record->Mode);
   }
   records_.Free();
   offsets_.Free();

@@ -74,7 +74,9 @@ void ApplyTimes(const ExtractOptions& options, const FileHeader& header, const T
 
 // The permission bits to restore for an entry made on Unix, or kNoMode.
 uint32_t PermissionsToRestore(const ExtractOptions& options, uint32_t unixMode) {
-  if (!options.RestoreUnixMetadata || unixMode == 0) return DeferredEntries::kNoMode;
+  if (!kHasUnixMetadata || !options.RestoreUnixMetadata || unixMode == 0) {
+    return DeferredEntries::kNoMode;
+  }
   uint32_t mode = unixMode & kUnixPermissionMask;
   if (!options.RestoreSetIdBits) mode &= ~kUnixSetIdBits;
   return mode;

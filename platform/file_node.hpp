@@ -61,7 +61,7 @@ bool CanListDirectory(const char* name, const WideChar* wideName);
 bool ReadLinkTarget(const char* name, const WideChar* wideName, char* target, size_t size);
 // Makes a symbolic link name -> target (the target is stored as given). False
 // when the system has none or the name is taken.
-bool CreateSymbolicLink(const char* name, const WideChar* wideName, const char* target);
+bool MakeSymbolicLink(const char* name, const WideChar* wideName, const char* target);
 // Sets the permission bits (kUnixPermissionMask) of a file or directory,
 // never through a link. False where the system has none.
 bool SetPermissions(const char* name, const WideChar* wideName, uint32_t mode);

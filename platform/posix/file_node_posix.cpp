@@ -77,7 +77,7 @@ bool ReadLinkTarget(const char* name, const WideChar* wideName, char* target, si
   return true;
 }
 
-bool CreateSymbolicLink(const char* name, const WideChar* wideName, const char* target) {
+bool MakeSymbolicLink(const char* name, const WideChar* wideName, const char* target) {
   char path[kPosixPathSize];
   return PathOf(name, wideName, path) && symlink(target, path) == 0;
 }

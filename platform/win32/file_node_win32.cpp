@@ -71,7 +71,7 @@ bool ReadLinkTarget(const char*, const WideChar*, char* target, size_t size) {
   return false;
 }
 
-bool CreateSymbolicLink(const char*, const WideChar*, const char*) {
+bool MakeSymbolicLink(const char*, const WideChar*, const char*) {
   return false;
 }
 
