@@ -140,8 +140,74 @@ void ArchiveWriter::AddDirectory(const EntryInfo& info) {
   WriteHeader(BuildFileHeader(fields));
 }
 
+namespace {
+
+// Hands on bytes packed beforehand under the method and version of the
+// encoder that packed them; the entry's data is still read through, so that
+// the writer counts and checksums it.
+class PrepackedEncoder : public EntryEncoder {
+ public:
+  PrepackedEncoder(const EntryEncoder& packer, const std::vector<uint8_t>& packed)
+      : method_(packer.Method()), version_(packer.Version()), packed_(packed) {}
+  uint8_t Method() const override { return method_; }
+  uint8_t Version() const override { return version_; }
+  bool Encode(const EntryReader& read, const PackedSink& sink) override {
+    std::vector<uint8_t> buffer(kCopyChunk);
+    int64_t got;
+    while ((got = read(buffer.data(), buffer.size())) > 0) {
+    }
+    sink(packed_.data(), packed_.size());
+    return got == 0;
+  }
+
+ private:
+  uint8_t method_;
+  uint8_t version_;
+  const std::vector<uint8_t>& packed_;
+};
+
+}  // namespace
+
 bool ArchiveWriter::AddFile(const EntryInfo& info, int64_t size, const EntryReader& read,
                             EntryEncoder* encoder) {
+  if (encoder == nullptr || encoder == &stored_ || options_.Solid || size < 0 ||
+      size > kStoreFallbackLimit) {
+    return WriteEntry(info, size, read, encoder);
+  }
+  // Read the whole entry (one byte more tells a file that grew), pack it and
+  // keep whichever form is smaller.
+  std::vector<uint8_t> data;
+  bool readOk = true;
+  for (;;) {
+    const size_t old = data.size();
+    const size_t want = std::min(kCopyChunk, static_cast<size_t>(size) + 1 - old);
+    if (want == 0) break;
+    data.resize(old + want);
+    const int64_t got = read(data.data() + old, want);
+    data.resize(old + static_cast<size_t>(got > 0 ? got : 0));
+    if (got <= 0) {
+      readOk = got == 0;
+      break;
+    }
+  }
+  size_t offset = 0;
+  if (!readOk || data.size() != static_cast<size_t>(size)) {
+    WriteEntry(info, size, VectorReader(data, offset), &stored_);
+    return false;
+  }
+  std::vector<uint8_t> packed;
+  encoder->Encode(VectorReader(data, offset), [&](const uint8_t* bytes, size_t count) {
+    packed.insert(packed.end(), bytes, bytes + count);
+  });
+  offset = 0;
+  if (packed.size() >= data.size())
+    return WriteEntry(info, size, VectorReader(data, offset), &stored_);
+  PrepackedEncoder prepacked(*encoder, packed);
+  return WriteEntry(info, size, VectorReader(data, offset), &prepacked);
+}
+
+bool ArchiveWriter::WriteEntry(const EntryInfo& info, int64_t size, const EntryReader& read,
+                               EntryEncoder* encoder) {
   if (encoder == nullptr) encoder = &stored_;
   FileHeaderFields fields = FieldsFor(info);
   fields.Method = encoder->Method();

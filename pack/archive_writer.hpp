@@ -83,6 +83,8 @@ struct ServiceBlock {
 
 class ArchiveWriter {
  public:
+  static constexpr int64_t kStoreFallbackLimit = int64_t(64) << 20;
+
   explicit ArchiveWriter(ArchiveOutput& output, ArchiveOptions options = {});
 
   // Signature and main header. Any bytes written to the output before (an SFX
@@ -94,6 +96,11 @@ class ArchiveWriter {
   void AddDirectory(const EntryInfo& info);
   // A file whose data comes from read; size is the unpacked size. Returns
   // false when reading failed or delivered another number of bytes.
+  // Incompressible data is stored: in an archive that is not solid, an entry
+  // of up to kStoreFallbackLimit bytes is packed in memory first and written
+  // with method 0x30 when packing does not make it smaller. (In a solid
+  // archive the encoder's window has taken the data in, so the packed form
+  // stays; larger entries are packed as they stream.)
   bool AddFile(const EntryInfo& info, int64_t size, const EntryReader& read,
                EntryEncoder* encoder = nullptr);
   bool AddFile(const EntryInfo& info, const std::vector<uint8_t>& data,
@@ -106,6 +113,9 @@ class ArchiveWriter {
  private:
   void WriteBytes(const std::vector<uint8_t>& bytes) { output_.Write(bytes.data(), bytes.size()); }
   bool Encrypting() const { return options_.Password != nullptr && options_.Password[0] != 0; }
+  // Writes the entry's header, its data through encoder and the final header.
+  bool WriteEntry(const EntryInfo& info, int64_t size, const EntryReader& read,
+                  EntryEncoder* encoder);
   // A block header after the main header: encrypted with salt when headers are.
   void WriteHeader(const std::vector<uint8_t>& header, const uint8_t* salt = nullptr);
 

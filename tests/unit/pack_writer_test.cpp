@@ -10,7 +10,9 @@
 #include "archive/packed_unicode_name.hpp"
 #include "archive/service_data.hpp"
 #include "archive_test_support.hpp"
+#include "crypt/crc32.hpp"
 #include "pack/archive_writer.hpp"
+#include "pack/lz_entry_encoder.hpp"
 #include "sfx_scripted_host.hpp"
 #include "test_values.hpp"
 
@@ -184,6 +186,59 @@ TEST_F(PackWriterTest, SizesLargeUnknownAndShortSource) {
   EXPECT_EQ(reader.File.FullUnpackedSize, 1u);
   EXPECT_EQ(reader.File.FullPackedSize, 1u);
   EXPECT_FALSE(reader.BrokenHeader);
+}
+
+// Packing never makes an entry larger: noise and tiny files are stored (also
+// encrypted), data that packs well is packed; a solid archive keeps the
+// packed form (its window has taken the data in).
+TEST_F(PackWriterTest, IncompressibleEntriesAreStored) {
+  Bytes noise(128 << 10);
+  uint32_t x = 12345;
+  for (uint8_t& b : noise) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+  Bytes text;
+  for (int i = 0; i < 4000; ++i) {
+    for (char c : "the quick brown fox " + std::to_string(i % 97) + "\n") text.push_back(c);
+  }
+  struct Case {
+    const char* name;
+    const Bytes* data;
+    bool solid;
+    const char* password;
+    bool stored;
+  };
+  const Bytes tiny = {'a', 'b', 'c'};
+  const Case cases[] = {
+      {"noise", &noise, false, nullptr, true},
+      {"tiny", &tiny, false, nullptr, true},
+      {"text", &text, false, nullptr, false},
+      {"noise, encrypted", &noise, false, "pw", true},
+      {"noise, solid", &noise, true, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArchiveOptions options;
+    options.Solid = c.solid;
+    options.Password = c.password;
+    LzEntryEncoder encoder(3, c.solid);
+    EntryInfo info;
+    info.Name = "entry";
+    bool ok = false;
+    Bytes archive =
+        Write([&](ArchiveWriter& w) { ok = w.AddFile(info, *c.data, &encoder); }, options);
+    EXPECT_TRUE(ok);
+    Open(archive);
+    ASSERT_GT(reader.ReadBlock(), 0);
+    EXPECT_EQ(reader.File.FullUnpackedSize, c.data->size());
+    EXPECT_EQ(reader.File.Method == kMethodStored, c.stored);
+    EXPECT_EQ(reader.File.HasFlag(FileEncrypted), c.password != nullptr);
+    const uint64_t cipherPadding = c.password != nullptr ? 16 : 0;
+    if (c.stored) {
+      EXPECT_LE(reader.File.FullPackedSize, c.data->size() + cipherPadding);
+    } else if (!c.solid) {
+      EXPECT_LT(reader.File.FullPackedSize, c.data->size());
+    }
+    EXPECT_EQ(~reader.File.DataCrc, Crc32Update(0xFFFFFFFFu, c.data->data(), c.data->size()));
+  }
 }
 
 TEST_F(PackWriterTest, CommentAndServiceBlocks) {
