@@ -166,3 +166,8 @@ bool ConsoleCallbacks::AskNextVolume(char* name, size_t nameSize) {
   }
   return true;
 }
+
+void ConsoleCallbacks::OnVolumeStart(const char* path) {
+  EndProgress();
+  LogVolumeStart(path);
+}

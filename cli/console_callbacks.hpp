@@ -19,6 +19,10 @@ class ConsoleCallbacks : public ExtractCallbacks {
   char AskOverwrite(char* name, size_t nameSize, uint32_t newDosTime, int64_t newSize) override;
   bool AskPassword(int kind, const char* name, char* buffer, size_t size) override;
   bool AskNextVolume(char* name, size_t nameSize) override;
+  // The default's line. Defined here, so that this file does not take its own
+  // copy of the inline default (the i686 libraries hold it as a link-time
+  // optimised object, and two copies in two forms do not link).
+  void OnVolumeStart(const char* path) override;
 
   // Removes a pending progress line.
   void EndProgress();
