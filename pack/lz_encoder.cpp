@@ -184,8 +184,8 @@ void LzEncoder::UsePpm(const PpmUse& use) {
 }
 
 void LzEncoder::EncodeChosenBlock(const std::vector<LzToken>& tokens, const uint8_t* data,
-                                  bool last, BitWriter& out, const LzCoderState& start,
-                                  const PackedSink& sink) {
+                                  uint32_t blockBytes, bool last, BitWriter& out,
+                                  const LzCoderState& start, const PackedSink& sink) {
   const PpmBlockWriter::RecordBytes records = [this](uint32_t i) -> const std::vector<uint8_t>& {
     return records_[i].Bytes;
   };
@@ -209,8 +209,8 @@ void LzEncoder::EncodeChosenBlock(const std::vector<LzToken>& tokens, const uint
     return;
   }
 
-  // The smaller of both: the LZ block is written, then taken back when the
-  // PPM block is smaller (its tables never reach the decoder).
+  // The smaller of both, where PPM saves enough: the LZ block is written,
+  // then taken back for the PPM block (its tables never reach the decoder).
   const BitWriter savedOut = out;
   uint8_t savedLengths[lz::kTableLengthsTotal];
   memcpy(savedLengths, previousLengths_, sizeof(savedLengths));
@@ -221,7 +221,7 @@ void LzEncoder::EncodeChosenBlock(const std::vector<LzToken>& tokens, const uint
   ppm_->Try(data, tokens, records, end);
   const uint64_t padBits = (8 - before % 8) % 8;
   const uint64_t ppmBits = padBits + 8 * uint64_t(ppm_->TryBytes().size());
-  if (ppmBits >= lzBits) {
+  if (!PpmBlockPays(lzBits, ppmBits, blockBytes, ppmUse_)) {
     ppm_->Drop();
     return;
   }
@@ -278,7 +278,8 @@ bool LzEncoder::EncodeEntry(const EntryReader& read, const PackedSink& sink, boo
     // Records past the end of the data are dropped.
     const bool last = eof_ && pos_ == dataEnd;
     if (ppm_) {
-      EncodeChosenBlock(tokens, buffer_.get() + (blockStart - base_), last, out, start, sink);
+      EncodeChosenBlock(tokens, buffer_.get() + (blockStart - base_), pos_ - blockStart, last, out,
+                        start, sink);
     } else {
       EncodeBlock(tokens, last, out);
     }

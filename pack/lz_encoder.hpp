@@ -93,9 +93,11 @@ class LzEncoder {
   void ParseOptimalBlock(uint32_t blockEnd, std::vector<LzToken>& tokens);
   void InsertUpTo(uint32_t end);
   void EncodeBlock(const std::vector<LzToken>& tokens, bool last, BitWriter& out);
-  // The block of tokens (its bytes start at data) as LZ or PPM, as UsePpm asked.
-  void EncodeChosenBlock(const std::vector<LzToken>& tokens, const uint8_t* data, bool last,
-                         BitWriter& out, const LzCoderState& start, const PackedSink& sink);
+  // The block of tokens (its blockBytes bytes start at data) as LZ or PPM, as
+  // UsePpm asked.
+  void EncodeChosenBlock(const std::vector<LzToken>& tokens, const uint8_t* data,
+                         uint32_t blockBytes, bool last, BitWriter& out, const LzCoderState& start,
+                         const PackedSink& sink);
 
   std::vector<FilterRecordAt> records_;
   size_t nextRecord_ = 0;

@@ -20,6 +20,11 @@ int RarestByte(const uint8_t* data, size_t size, const int current, bool* rarer)
 
 }  // namespace
 
+bool PpmBlockPays(uint64_t lzBits, uint64_t ppmBits, uint64_t bytes, const PpmUse& use) {
+  if (ppmBits >= lzBits) return false;
+  return (lzBits - ppmBits) * 1024 >= bytes * use.MinSavedBitsPerKiB;
+}
+
 PpmBlockWriter::PpmBlockWriter(const PpmUse& use)
     : use_(use), model_(new PpmEncoder()), trial_(new PpmEncoder()) {}
 

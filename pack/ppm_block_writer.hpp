@@ -9,7 +9,8 @@
 //   LZ encoder's blocks, ended by escape + 2;
 // - the smaller of PPM and LZ per block (`-m5`): each block is coded on a copy
 //   of the model (Try); the caller compares it with the LZ block and keeps
-//   (Keep) or drops (Drop) it. A kept PPM block ends with escape + 0 unless it
+//   (Keep) or drops (Drop) it; PPM must save enough to pay for its slower
+//   decoding (PpmBlockPays). A kept PPM block ends with escape + 0 unless it
 //   ends the entry, so that the next block may be an LZ block again.
 //
 // The model persists across blocks and solid entries; a non-solid entry
@@ -35,7 +36,16 @@ struct PpmUse {
   // escape + 5 (distance 1); shorter ones go through the model.
   uint32_t MatchMin = 96;
   uint32_t RunMin = 32;
+  // Smaller: a block becomes a PPM block only when it saves at least this
+  // many bits per KiB of its data over the LZ block. PPM blocks decode many
+  // times slower than LZ blocks, and where LZ already packs well (long
+  // repeats) PPM saves next to nothing: there the decoding time counts more.
+  uint32_t MinSavedBitsPerKiB = 32;
 };
+
+// Smaller: whether a block of `bytes` bytes goes out as PPM (ppmBits) rather
+// than LZ (lzBits).
+bool PpmBlockPays(uint64_t lzBits, uint64_t ppmBits, uint64_t bytes, const PpmUse& use);
 
 enum class PpmBlockEnd {
   Open,      // more bytes of this block follow (always-PPM)

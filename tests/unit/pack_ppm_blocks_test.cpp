@@ -175,6 +175,40 @@ TEST(PpmBlocks, SmallerChoosesPerBlock) {
   }
 }
 
+// PPM must save enough per KiB of the block to pay for its slower decoding.
+TEST(PpmBlocks, PpmPaysOnlyForAClearSaving) {
+  struct Case {
+    uint64_t Lz, Ppm, Bytes;
+    uint32_t MinPerKiB;
+    bool Want;
+  } cases[] = {
+      {1000, 1000, 1024, 0, false},  // no saving: LZ decodes faster
+      {1000, 999, 1024, 0, true},    // any saving when nothing is asked
+      {1000, 900, 1024, 100, true},  // exactly the asked saving
+      {1000, 901, 1024, 100, false},
+      {300000, 280000, 131072, 100, true},   // 0.15 bits a byte
+      {300000, 295000, 131072, 100, false},  // 0.04 bits a byte
+      {100, 200, 1024, 0, false},            // PPM larger
+  };
+  for (const Case& c : cases) {
+    PpmUse use = Use(PpmUse::Mode::Smaller);
+    use.MinSavedBitsPerKiB = c.MinPerKiB;
+    EXPECT_EQ(PpmBlockPays(c.Lz, c.Ppm, c.Bytes, use), c.Want) << c.Lz << " " << c.Ppm;
+  }
+}
+
+// With a saving nobody reaches, -m5 writes exactly the LZ stream (with the
+// default, SmallerChoosesPerBlock still finds text in PPM and noise in LZ).
+TEST(PpmBlocks, UnpaidPpmBlocksLeaveTheLzStream) {
+  const Bytes data = MakeKind("halves", 200000);
+  PpmUse never = Use(PpmUse::Mode::Smaller);
+  never.MinSavedBitsPerKiB = 1u << 20;
+  LzEntryEncoder unpaid(5, false, true, never);
+  LzEntryEncoder lzOnly(5, false, true);
+  EXPECT_TRUE(Pack(unpaid, data) == Pack(lzOnly, data));
+  EXPECT_EQ(unpaid.Encoder().Stats().PpmBlocks, 0u);
+}
+
 // Solid entries continue one model: a later entry starts a block without the
 // reset flag and packs smaller than on its own; the escape byte chosen at
 // the model start holds for all of them.
