@@ -10,17 +10,8 @@ set(branding_cases ${CMAKE_CURRENT_LIST_DIR}/branding_cases)
 add_test(NAME wine_branding_pack COMMAND ${branding_cases} pack ${PROJECT_BINARY_DIR})
 set_tests_properties(wine_branding_pack PROPERTIES FIXTURES_REQUIRED wine
                                                    FIXTURES_SETUP branded_installers TIMEOUT 300)
-zof_wine_cases(cases resources refused I686 resources)
-foreach(case ${cases})
-  add_test(NAME wine_branding_${case} COMMAND ${branding_cases} ${case} ${PROJECT_BINARY_DIR})
-  set_tests_properties(wine_branding_${case} PROPERTIES
-                       FIXTURES_REQUIRED "wine;branded_installers" TIMEOUT 180)
-endforeach()
+zof_wine_case_tests(wine_branding ${branding_cases} resources refused I686 resources
+                    FIXTURES branded_installers)
 # Installers that run: the start dialog's caption is shared with other tests.
-zof_wine_cases(cases dialog install signed I686 dialog signed)
-foreach(case ${cases})
-  add_test(NAME wine_branding_${case} COMMAND ${branding_cases} ${case} ${PROJECT_BINARY_DIR})
-  set_tests_properties(wine_branding_${case} PROPERTIES
-                       FIXTURES_REQUIRED "wine;branded_installers" TIMEOUT 180
-                       RESOURCE_LOCK zofsfx_dialog)
-endforeach()
+zof_wine_case_tests(wine_branding ${branding_cases} dialog install signed I686 dialog signed
+                    FIXTURES branded_installers DIALOG)

@@ -21,10 +21,6 @@ endif()
 
 # End to end (prompt_module_tests): installers packed by zof.exe with the
 # module, the prompts answered through the dialog helper.
-zof_wine_cases(prompt_cases license replace password volume I686 password volume)
-foreach(case ${prompt_cases})
-  add_test(NAME wine_prompt_${case}
-           COMMAND ${CMAKE_CURRENT_LIST_DIR}/prompt_module_tests ${case} ${PROJECT_BINARY_DIR})
-  set_tests_properties(wine_prompt_${case} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180
-                       RESOURCE_LOCK zofsfx_dialog ENVIRONMENT "WINEDLLOVERRIDES=ieframe=d")
-endforeach()
+zof_wine_case_tests(wine_prompt ${CMAKE_CURRENT_LIST_DIR}/prompt_module_tests license replace
+                    password volume I686 password volume DIALOG
+                    ENVIRONMENT "WINEDLLOVERRIDES=ieframe=d")

@@ -14,11 +14,6 @@ set_target_properties(setup_fake_library PROPERTIES PREFIX "")
 target_link_options(setup_fake_library PRIVATE -static)
 zof_warnings(setup_fake_library)
 
-zof_wine_cases(setup_cases programs silent_script tempmode delete shortcuts savepath planting
-               I686 silent_script tempmode planting)
-foreach(case ${setup_cases})
-  add_test(NAME wine_setup_${case}
-           COMMAND ${CMAKE_CURRENT_LIST_DIR}/setup_cases ${case} ${PROJECT_BINARY_DIR})
-  set_tests_properties(wine_setup_${case} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180
-                                                     RESOURCE_LOCK zofsfx_dialog)
-endforeach()
+zof_wine_case_tests(wine_setup ${CMAKE_CURRENT_LIST_DIR}/setup_cases programs silent_script
+                    tempmode delete shortcuts savepath planting
+                    I686 silent_script tempmode planting DIALOG)
