@@ -91,11 +91,31 @@ struct AddOptions {
   ~AddOptions() { SecureWipe(password, sizeof(password)); }
 };
 
+// What a directory search told about one name, as much as zof a uses of it
+// (a FoundEntry holds several KiB of fixed buffers; thousands of small files
+// would be copied around in them).
+struct Found {
+  Found() = default;
+  explicit Found(const FoundEntry& entry)
+      : name(entry.Name),
+        wideName(entry.WideName),
+        modificationTime(entry.ModificationTime),
+        rawModificationTime(entry.RawModificationTime),
+        attributes(entry.Attributes),
+        isDir(entry.IsDir) {}
+  std::string name;                      // the path searched, with the found name
+  std::basic_string<WideChar> wideName;  // the same in UTF-16; empty for plain ASCII
+  TimeStamp modificationTime;
+  uint64_t rawModificationTime = 0;
+  uint32_t attributes = 0;
+  bool isDir = false;
+};
+
 // One thing to store: its path on disk, its name in the archive and what it is.
 struct Item {
   std::string diskPath;
   std::string storedName;
-  FoundEntry found;
+  Found found;
   NodeInfo node;  // Mode 0: a system without Unix metadata
 };
 
@@ -210,7 +230,7 @@ class Collector {
       Warn(diskPath, "no such file or folder");
       return false;
     }
-    Walk(diskPath, storedName, found);
+    Walk(diskPath, storedName, Found(found));
     return true;
   }
 
@@ -219,11 +239,11 @@ class Collector {
   bool skipped = false;  // special files were left out
 
  private:
-  void Walk(const std::string& diskPath, const std::string& storedName, const FoundEntry& found) {
+  void Walk(const std::string& diskPath, const std::string& storedName, const Found& found) {
     NodeInfo node;
     LookUpNode(diskPath.c_str(), nullptr, &node);
     if (node.Kind == NodeKind::Missing)
-      node.Kind = found.IsDir ? NodeKind::Directory : NodeKind::File;
+      node.Kind = found.isDir ? NodeKind::Directory : NodeKind::File;
     if (node.Kind != NodeKind::File && node.Kind != NodeKind::Directory &&
         node.Kind != NodeKind::Link) {
       Warn(diskPath, std::string("a ") + KindName(node.Kind) + " is not stored");
@@ -235,9 +255,7 @@ class Collector {
       ok = false;
       return;
     }
-    char full[kMaxPath];
-    FullPathName(diskPath.c_str(), full);
-    if (node.Kind == NodeKind::File && archiveFullPath_ == full) return;  // never the archive
+    if (node.Kind == NodeKind::File && IsTheArchive(diskPath)) return;
     if (!storedName.empty() && seen_.insert(storedName).second) {
       items.push_back({diskPath, storedName, found, node});
     }
@@ -255,7 +273,7 @@ class Collector {
     struct Child {
       std::string disk;
       std::string stored;
-      FoundEntry found;
+      Found found;
     };
     std::vector<Child> children;
     FoundEntry child;
@@ -267,7 +285,7 @@ class Collector {
       }
       std::string stored = child.WideName[0] != 0 ? Utf16ToUtf8(NamePartOf(child.WideName))
                                                   : std::string(NamePartOf(child.Name));
-      children.push_back({NamePartOf(child.Name), stored, child});
+      children.push_back({NamePartOf(child.Name), stored, Found(child)});
     }
     if (children.empty() && !CanListDirectory(diskPath.c_str(), nullptr)) {
       Warn(diskPath, "cannot read the folder; its contents are not stored");
@@ -303,6 +321,17 @@ class Collector {
       if (*p == '\\' || *p == '/') name = p + 1;
     }
     return name;
+  }
+
+  // Whether a file is the archive being written. The full path is made only
+  // for a file of the archive's name (a regular file's name is also the last
+  // part of its full path).
+  bool IsTheArchive(const std::string& diskPath) const {
+    if (std::strcmp(NamePartOf(diskPath.c_str()), NamePartOf(archiveFullPath_.c_str())) != 0)
+      return false;
+    char full[kMaxPath];
+    FullPathName(diskPath.c_str(), full);
+    return archiveFullPath_ == full;
   }
 
   std::string archiveFullPath_;
@@ -729,8 +758,8 @@ int RunAddCommand(const std::vector<std::string>& args) {
     progress.Show(n, collector.items.size(), item.storedName);
     EntryInfo info;
     info.Name = item.storedName;
-    info.Times.Modification = item.found.ModificationTime;
-    if (clampTimes && item.found.RawModificationTime > latestTime) {
+    info.Times.Modification = item.found.modificationTime;
+    if (clampTimes && item.found.rawModificationTime > latestTime) {
       info.Times.Modification.FromFileTime(latestTime);
     }
     // Where the system has Unix metadata, the entry carries the Unix host
@@ -738,7 +767,7 @@ int RunAddCommand(const std::vector<std::string>& args) {
     const bool unix = item.node.Mode != 0;
     if (unix) info.HostSystem = kHostUnix;
     if (item.node.Kind == NodeKind::Directory) {
-      info.Attributes = unix ? item.node.Mode : ((item.found.Attributes & 0x07) | kAttrDirectory);
+      info.Attributes = unix ? item.node.Mode : ((item.found.attributes & 0x07) | kAttrDirectory);
       writer.AddDirectory(info);
       continue;
     }
@@ -755,12 +784,12 @@ int RunAddCommand(const std::vector<std::string>& args) {
       writer.AddFile(info, std::vector<uint8_t>(text.begin(), text.end()));
       continue;
     }
-    info.Attributes = unix ? item.node.Mode : ((item.found.Attributes & 0x07) | kAttrArchive);
+    info.Attributes = unix ? item.node.Mode : ((item.found.attributes & 0x07) | kAttrArchive);
     FileHandle file;
     file.ReportErrors = false;
-    const WideChar* wide = item.found.WideName[0] != 0 ? item.found.WideName : nullptr;
+    const WideChar* wide = item.found.wideName.empty() ? nullptr : item.found.wideName.c_str();
     NodeInfo opened;
-    if (!file.Open(item.found.Name, wide) || !LookUpOpenNode(file, &opened)) {
+    if (!file.Open(item.found.name.c_str(), wide) || !LookUpOpenNode(file, &opened)) {
       warn(item, "cannot open the file; it is not stored");
       continue;
     }

@@ -35,25 +35,61 @@ FileArchiveOutput::FileArchiveOutput(const std::string& path) : path_(path) {
 }
 
 void FileArchiveOutput::Write(const void* data, size_t size) {
+  if (!file_.IsOpen() || size == 0) return;
+  // Only a write that continues or overlaps the buffered bytes joins them.
+  if (position_ < bufferStart_ || position_ > bufferStart_ + buffer_.size()) {
+    Flush();
+    file_.Seek(static_cast<int64_t>(position_), SeekOrigin::Begin);
+    bufferStart_ = position_;
+  }
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  const size_t offset = static_cast<size_t>(position_ - bufferStart_);
+  const size_t end = offset + size;
+  if (end <= kBufferSize) {
+    if (end > buffer_.size()) buffer_.resize(end);
+    std::memcpy(buffer_.data() + offset, bytes, size);
+    position_ += size;
+    if (buffer_.size() == kBufferSize) Flush();
+    return;
+  }
+  // A large write: what overlaps the buffer goes into it, the buffer to the
+  // file and the rest straight after it.
+  const size_t inBuffer = offset < buffer_.size() ? buffer_.size() - offset : 0;
+  const size_t overlap = inBuffer < size ? inBuffer : size;
+  std::memcpy(buffer_.data() + offset, bytes, overlap);
+  Flush();
+  bytes += overlap;
+  size -= overlap;
+  position_ += overlap;
   while (size > 0 && file_.IsOpen()) {
     const size_t chunk = size < kWriteChunk ? size : kWriteChunk;
     file_.Write(bytes, static_cast<int>(chunk));
     bytes += chunk;
     size -= chunk;
+    position_ += chunk;
   }
+  bufferStart_ = position_;
+}
+
+void FileArchiveOutput::Flush() {
+  if (!buffer_.empty() && file_.IsOpen()) {
+    file_.Write(buffer_.data(), static_cast<int>(buffer_.size()));
+  }
+  bufferStart_ += buffer_.size();
+  buffer_.clear();
 }
 
 uint64_t FileArchiveOutput::Tell() {
-  return file_.IsOpen() ? static_cast<uint64_t>(file_.Tell()) : 0;
+  return file_.IsOpen() ? position_ : 0;
 }
 
 void FileArchiveOutput::Seek(uint64_t position) {
-  if (file_.IsOpen()) file_.Seek(static_cast<int64_t>(position), SeekOrigin::Begin);
+  if (file_.IsOpen()) position_ = position;
 }
 
 bool FileArchiveOutput::Commit() {
   if (!file_.IsOpen()) return false;
+  Flush();
   file_.Close();
   if (ReplaceByName(temporary_.c_str(), nullptr, path_.c_str(), nullptr)) return true;
   DeleteByName(temporary_.c_str(), nullptr);

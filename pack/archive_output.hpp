@@ -38,6 +38,11 @@ class MemoryArchiveOutput : public ArchiveOutput {
 // a write that fails ends the process with the write error, and that, an
 // interrupt (see platform/interrupt.hpp) or an object that goes uncommitted
 // deletes the temporary file.
+//
+// Writes are gathered in a buffer of kBufferSize bytes: an archive of many
+// small entries would otherwise cost several system calls per entry. A
+// header rewritten while its bytes are still in the buffer is rewritten
+// there.
 class FileArchiveOutput : public ArchiveOutput {
  public:
   // Creates the temporary file; Ok() tells whether that worked.
@@ -51,8 +56,16 @@ class FileArchiveOutput : public ArchiveOutput {
   bool Commit();
   const std::string& TemporaryName() const { return temporary_; }
 
+  static constexpr size_t kBufferSize = size_t(1) << 20;
+
  private:
+  // Writes the buffered bytes at bufferStart_ (where the file stands).
+  void Flush();
+
   std::string path_;
   std::string temporary_;
   FileHandle file_;
+  std::vector<uint8_t> buffer_;  // bytes from bufferStart_ on, not yet in the file
+  uint64_t bufferStart_ = 0;     // the file position, where buffer_ belongs
+  uint64_t position_ = 0;        // where the next Write goes
 };

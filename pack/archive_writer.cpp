@@ -16,12 +16,12 @@ constexpr size_t kCopyChunk = 1 << 16;
 }  // namespace
 
 bool StoredEncoder::Encode(const EntryReader& read, const PackedSink& sink) {
-  std::vector<uint8_t> buffer(kCopyChunk);
+  buffer_.resize(kCopyChunk);
   for (;;) {
-    int64_t got = read(buffer.data(), buffer.size());
+    int64_t got = read(buffer_.data(), buffer_.size());
     if (got < 0) return false;
     if (got == 0) return true;
-    sink(buffer.data(), static_cast<size_t>(got));
+    sink(buffer_.data(), static_cast<size_t>(got));
   }
 }
 
@@ -147,14 +147,15 @@ namespace {
 // the writer counts and checksums it.
 class PrepackedEncoder : public EntryEncoder {
  public:
-  PrepackedEncoder(const EntryEncoder& packer, const std::vector<uint8_t>& packed)
-      : method_(packer.Method()), version_(packer.Version()), packed_(packed) {}
+  PrepackedEncoder(const EntryEncoder& packer, const std::vector<uint8_t>& packed,
+                   std::vector<uint8_t>& buffer)
+      : method_(packer.Method()), version_(packer.Version()), packed_(packed), buffer_(buffer) {}
   uint8_t Method() const override { return method_; }
   uint8_t Version() const override { return version_; }
   bool Encode(const EntryReader& read, const PackedSink& sink) override {
-    std::vector<uint8_t> buffer(kCopyChunk);
+    buffer_.resize(kCopyChunk);
     int64_t got;
-    while ((got = read(buffer.data(), buffer.size())) > 0) {
+    while ((got = read(buffer_.data(), buffer_.size())) > 0) {
     }
     sink(packed_.data(), packed_.size());
     return got == 0;
@@ -164,6 +165,7 @@ class PrepackedEncoder : public EntryEncoder {
   uint8_t method_;
   uint8_t version_;
   const std::vector<uint8_t>& packed_;
+  std::vector<uint8_t>& buffer_;
 };
 
 }  // namespace
@@ -202,7 +204,7 @@ bool ArchiveWriter::AddFile(const EntryInfo& info, int64_t size, const EntryRead
   offset = 0;
   if (packed.size() >= data.size())
     return WriteEntry(info, size, VectorReader(data, offset), &stored_);
-  PrepackedEncoder prepacked(*encoder, packed);
+  PrepackedEncoder prepacked(*encoder, packed, readBuffer_);
   return WriteEntry(info, size, VectorReader(data, offset), &prepacked);
 }
 

@@ -40,6 +40,9 @@ class StoredEncoder : public EntryEncoder {
   uint8_t Method() const override { return kMethodStored; }
   uint8_t Version() const override { return kVersion29; }
   bool Encode(const EntryReader& read, const PackedSink& sink) override;
+
+ private:
+  std::vector<uint8_t> buffer_;  // made at the first entry, kept for the next
 };
 
 struct ArchiveOptions {
@@ -122,5 +125,6 @@ class ArchiveWriter {
   ArchiveOutput& output_;
   ArchiveOptions options_;
   StoredEncoder stored_;
-  bool solidStarted_ = false;  // a compressed file was written (solid archives)
+  std::vector<uint8_t> readBuffer_;  // reads the data of entries packed beforehand
+  bool solidStarted_ = false;        // a compressed file was written (solid archives)
 };

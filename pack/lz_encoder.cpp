@@ -34,7 +34,7 @@ LzEncoder::LzEncoder(int level)
       finder_(level_.HashBits, level_.HashBytes, level_.Depth, level_.NiceLength,
               level_.GoodLength) {
   capacity_ = lz::kWindowSize + level_.BlockSize + 2 * kLookahead;
-  buffer_.reset(new uint8_t[capacity_ + 16]());
+  buffer_ = MakeZeroedArray<uint8_t>(capacity_ + 16);
   finder_.SetBuffer(buffer_.get(), base_);
 }
 

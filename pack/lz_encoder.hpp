@@ -106,7 +106,7 @@ class LzEncoder {
 
   LzLevel level_;
   HashChainMatchFinder finder_;
-  std::unique_ptr<uint8_t[]> buffer_;
+  ZeroedArray<uint8_t> buffer_;
   uint32_t capacity_ = 0;
   uint32_t base_ = 1;        // absolute position of buffer_[0]
   uint32_t filled_ = 0;      // valid bytes in buffer_

@@ -54,14 +54,17 @@ bool LzEntryEncoder::Encode(const EntryReader& read, const PackedSink& sink) {
   if (!filters_) return encoder_.EncodeEntry(read, sink, continues);
 
   // Read up to one byte past the limit: that tells a whole entry from a
-  // larger one, which is then streamed on from where this stopped.
+  // larger one, which is then streamed on from where this stopped. The reads
+  // grow from a small first one, so that a small file costs little.
   std::vector<uint8_t> head;
   bool atEnd = false;
   bool failed = false;
+  constexpr size_t kFirstChunk = size_t(4) << 10;
   constexpr size_t kChunk = size_t(1) << 20;
   while (head.size() <= wholeEntryLimit_) {
     const size_t old = head.size();
-    head.resize(old + std::min(kChunk, wholeEntryLimit_ + 1 - old));
+    const size_t chunk = std::min(kChunk, std::max(kFirstChunk, old));
+    head.resize(old + std::min(chunk, wholeEntryLimit_ + 1 - old));
     const int64_t got = read(head.data() + old, head.size() - old);
     head.resize(old + static_cast<size_t>(got > 0 ? got : 0));
     if (got < 0) failed = true;

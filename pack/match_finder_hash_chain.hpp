@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "pack/zeroed_array.hpp"
 #include "unpack/lz_tables.hpp"
 
 struct LzMatch {
@@ -47,9 +48,9 @@ class HashChainMatchFinder {
         depth_(depth),
         nice_(niceLength),
         good_(goodLength),
-        head_(new uint32_t[size_t(1) << hashBits]()),
-        pair_(new uint32_t[1 << 16]()),
-        chain_(new uint32_t[lz::kWindowSize]()) {}
+        head_(MakeZeroedArray<uint32_t>(size_t(1) << hashBits)),
+        pair_(MakeZeroedArray<uint32_t>(size_t(1) << 16)),
+        chain_(MakeZeroedArray<uint32_t>(lz::kWindowSize)) {}
 
   void SetBuffer(const uint8_t* buffer, uint32_t bufferBase) {
     buffer_ = buffer;
@@ -138,7 +139,7 @@ class HashChainMatchFinder {
   uint32_t good_;
   const uint8_t* buffer_ = nullptr;
   uint32_t base_ = 0;
-  std::unique_ptr<uint32_t[]> head_;
-  std::unique_ptr<uint32_t[]> pair_;
-  std::unique_ptr<uint32_t[]> chain_;
+  ZeroedArray<uint32_t> head_;
+  ZeroedArray<uint32_t> pair_;
+  ZeroedArray<uint32_t> chain_;
 };

@@ -64,14 +64,18 @@ PlatformHandle NativeOpenFile(NativeName name, bool update, bool /*shareWrite*/)
     fd = open(path, (update ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return kInvalidHandle;
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     close(fd);
     errno = EISDIR;
     return kInvalidHandle;
   }
-  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  // Reading a regular file never blocks, flag or not; the calls are saved
+  // for it (they count when thousands of small files are read).
+  if (!S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Read-ahead hints only pay beyond the default read-ahead.
+  constexpr off_t kReadAheadHintFrom = off_t(256) << 10;
+  if (st.st_size >= kReadAheadHintFrom) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return static_cast<PlatformHandle>(fd);
 }
 

@@ -22,7 +22,10 @@ bool IsValidCalendar(const TimeStamp& t) {
 }  // namespace
 
 void TimeStamp::FromFileTime(uint64_t utcFileTime) {
-  tzset();
+  // The zone is read once: tzset looks at the zone file again on every call,
+  // three times for each file a directory search finds.
+  static const bool zoneRead = (tzset(), true);
+  (void)zoneRead;
   const time_t seconds =
       static_cast<time_t>(static_cast<int64_t>(utcFileTime / kTicksPerSecond) - kUnixEpochSeconds);
   struct tm local;

@@ -11,6 +11,7 @@
 #include "archive/service_data.hpp"
 #include "archive_test_support.hpp"
 #include "crypt/crc32.hpp"
+#include "pack/archive_output.hpp"
 #include "pack/archive_writer.hpp"
 #include "pack/lz_entry_encoder.hpp"
 #include "sfx_scripted_host.hpp"
@@ -277,6 +278,56 @@ TEST_F(PackWriterTest, CommentAndServiceBlocks) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.Data()), data.Size()), "str");
     reader.Close();
   }
+}
+
+// The buffered file output against the memory output: the writer's pattern
+// (a header, data, the header rewritten, on to the end) with data of every
+// size around the buffer's, so that rewrites land in the buffer, in bytes
+// already written and across both.
+TEST(FileArchiveOutput, SameBytesAsMemoryOutput) {
+  const size_t buffer = FileArchiveOutput::kBufferSize;
+  const size_t sizes[] = {0, 1, 40, 4096, buffer - 30, buffer, buffer + 7, 3 * buffer + 5, 100};
+  TempArchive temp(Bytes{});
+  MemoryArchiveOutput memory;
+  {
+    FileArchiveOutput file(temp.path);
+    ASSERT_TRUE(file.Ok());
+    uint32_t seed = 12345;
+    auto bytesOf = [&](size_t size) {
+      Bytes bytes(size);
+      for (uint8_t& b : bytes) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+      return bytes;
+    };
+    auto both = [&](const std::function<void(ArchiveOutput&)>& step) {
+      step(file);
+      step(memory);
+      ASSERT_EQ(file.Tell(), memory.Tell());
+    };
+    both([&](ArchiveOutput& out) { out.Write("head", 4); });
+    for (size_t size : sizes) {
+      const uint64_t header = memory.Tell();
+      const Bytes first = bytesOf(60), data = bytesOf(size), final = bytesOf(60);
+      both([&](ArchiveOutput& out) { out.Write(first.data(), first.size()); });
+      both([&](ArchiveOutput& out) { out.Write(data.data(), data.size()); });
+      const uint64_t end = memory.Tell();
+      // Rewritten once in place, once straddling the header and the data.
+      both([&](ArchiveOutput& out) {
+        out.Seek(header);
+        out.Write(final.data(), final.size());
+        out.Seek(header + 30);
+        out.Write(final.data(), final.size());
+        out.Seek(end);
+      });
+    }
+    ASSERT_TRUE(file.Commit());
+  }
+  Bytes written;
+  std::FILE* f = std::fopen(temp.path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  int c;
+  while ((c = std::fgetc(f)) != EOF) written.push_back(static_cast<uint8_t>(c));
+  std::fclose(f);
+  EXPECT_EQ(written, memory.Bytes);
 }
 
 TEST(PackedUnicodeNameEncoder, RoundTrips) {
