@@ -19,8 +19,10 @@ void CliHost::AppendLine(const char* line, bool isError) {
   // Lines carry entry names: whatever they hold is shown, never obeyed.
   const std::string printable = Printable(line);
   const char* text = printable.c_str();
-  std::fflush(stdout);
   if (isError) {
+    // What went to stdout before comes first (one flush per line would cost
+    // a system call for every entry extracted).
+    std::fflush(stdout);
     if (context_.empty()) {
       std::fprintf(stderr, "zof: %s\n", text);
     } else {
@@ -33,6 +35,7 @@ void CliHost::AppendLine(const char* line, bool isError) {
 
 MessageBoxAnswer CliHost::ShowMessageBox(const char* text, const char* caption,
                                          MessageBoxKind kind) {
+  std::fflush(stdout);
   std::fprintf(stderr, "zof: %s: %s\n", Printable(caption).c_str(), Printable(text).c_str());
   return kind == MessageBoxKind::Ok || kind == MessageBoxKind::OkError ? MessageBoxAnswer::Ok
                                                                        : MessageBoxAnswer::Cancel;

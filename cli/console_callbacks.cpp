@@ -86,6 +86,7 @@ char ConsoleCallbacks::AskOverwrite(char* name, size_t nameSize, uint32_t newDos
   if (mode_ == ReplaceMode::ReplaceAll) return 'Y';
   if (mode_ == ReplaceMode::KeepAll) return 'N';
   EndProgress();
+  fflush(stdout);  // the lines of the files before come first
   char time[32];
   FormatDosTime(newDosTime, time, sizeof(time));
   for (;;) {
@@ -135,6 +136,7 @@ bool ConsoleCallbacks::AskPassword(int, const char* name, char* buffer, size_t s
   buffer[0] = 0;
   if (password_.empty()) {
     EndProgress();
+    fflush(stdout);
     // On a terminal the password is asked for without echo; an empty line
     // cancels. The reader and the job keep it in their own buffers.
     if (in_ == stdin && CanAskPassword()) {
@@ -152,6 +154,7 @@ bool ConsoleCallbacks::AskPassword(int, const char* name, char* buffer, size_t s
 
 bool ConsoleCallbacks::AskNextVolume(char* name, size_t nameSize) {
   EndProgress();
+  fflush(stdout);
   fprintf(out_, "the next volume %s was not found\n", Printable(name).c_str());
   // Only a person at a terminal can bring the volume: anything else gives up.
   if (in_ == nullptr || !ZOF_ISATTY(ZOF_FILENO(in_))) return false;

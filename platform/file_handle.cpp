@@ -192,8 +192,12 @@ int64_t FileHandle::Tell() {
 int64_t FileHandle::FileLength() {
   const int64_t saved = Tell();
   const uint32_t tally = CloseTally;
-  Seek(0, SeekOrigin::End);
-  const int64_t length = Tell();
+  // The seek to the end tells the length itself.
+  int64_t length = -1;
+  if (Handle == kInvalidHandle || !NativeSeekFile(Handle, 0, SeekOrigin::End, &length)) {
+    Seek(0, SeekOrigin::End);
+    length = Tell();
+  }
   if (CloseTally == tally) Seek(saved, SeekOrigin::Begin);
   return length;
 }

@@ -87,7 +87,9 @@ bool SetPermissions(const char* name, const WideChar* wideName, uint32_t mode) {
   if (!PathOf(name, wideName, path)) return false;
   struct stat st;
   if (lstat(path, &st) != 0 || S_ISLNK(st.st_mode)) return false;
-  return fchmodat(AT_FDCWD, path, static_cast<mode_t>(mode & kUnixPermissionMask), 0) == 0;
+  const mode_t wanted = static_cast<mode_t>(mode & kUnixPermissionMask);
+  if ((st.st_mode & kUnixPermissionMask) == wanted) return true;  // already so
+  return fchmodat(AT_FDCWD, path, wanted, 0) == 0;
 }
 
 bool ReplaceByName(const char* from, const WideChar* wideFrom, const char* to,

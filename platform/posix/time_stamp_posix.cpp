@@ -46,7 +46,7 @@ void TimeStamp::FromFileTime(uint64_t utcFileTime) {
 
 uint64_t TimeStamp::ToFileTime() const {
   if (!IsValidCalendar(*this)) return 0;
-  tzset();
+  // mktime reads the zone itself.
   struct tm local = {};
   local.tm_year = static_cast<int>(Year) - 1900;
   local.tm_mon = static_cast<int>(Month) - 1;
