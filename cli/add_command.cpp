@@ -16,8 +16,10 @@
 #include "archive/format.hpp"
 #include "cli/cli_host.hpp"
 #include "cli/cli_text.hpp"
+#include "cli/existing_archive.hpp"
 #include "cli/password_prompt.hpp"
 #include "crypt/secure_wipe.hpp"
+#include "pack/archive_update.hpp"
 #include "pack/archive_writer.hpp"
 #include "pack/lz_entry_encoder.hpp"
 #include "pack/module_branding.hpp"
@@ -72,7 +74,8 @@ struct AddOptions {
   std::vector<std::string> paths;
   std::string directory;  // -C
   std::string commentFile;
-  int level = 3;        // -m0 stores, -m1..-m5 compress (fastest .. smallest)
+  int level = 3;  // -m0 stores, -m1..-m5 compress (fastest .. smallest)
+  bool levelGiven = false;
   bool solid = false;   // -s
   bool filters = true;  // --no-filters clears it
   PpmUse ppm;           // --ppm forces PPM blocks; -m5 chooses the smaller per block
@@ -338,19 +341,10 @@ class Collector {
   std::set<std::string> seen_;
 };
 
-// Archive order: by stored name, folder by folder ('\\' sorts before every
-// other character), so a folder's entries follow it and the order depends
-// neither on the file system nor on the order of the paths given.
+// Archive order (see ArchiveNameLess): the order depends neither on the file
+// system nor on the order of the paths given.
 bool StoredNameLess(const Item& a, const Item& b) {
-  const std::string& x = a.storedName;
-  const std::string& y = b.storedName;
-  for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
-    if (x[i] == y[i]) continue;
-    if (x[i] == '\\') return true;
-    if (y[i] == '\\') return false;
-    return static_cast<uint8_t>(x[i]) < static_cast<uint8_t>(y[i]);
-  }
-  return x.size() < y.size();
+  return ArchiveNameLess(a.storedName, b.storedName);
 }
 
 // SOURCE_DATE_EPOCH (seconds since 1970, UTC) as a file time, for builds that
@@ -414,6 +408,7 @@ int ParseOptions(const std::vector<std::string>& args, AddOptions& options) {
       operands.push_back(arg);
     } else if (arg.size() == 3 && arg.compare(0, 2, "-m") == 0 && arg[2] >= '0' && arg[2] <= '5') {
       options.level = arg[2] - '0';
+      options.levelGiven = true;
     } else if (arg == "--ppm" || arg.compare(0, 6, "--ppm=") == 0) {
       if (!ParsePpmValue(arg.size() > 6 ? arg.substr(6) : std::string(), options.ppm)) {
         return Usage("--ppm=ORDER[:MEM] needs an order of 2..64 and a memory of 1..256 (MiB)");
@@ -559,23 +554,6 @@ int AttachTranslation(const std::string& name, std::vector<uint8_t>& module) {
   return 0;
 }
 
-// Whether an existing file under path looks like an archive: the signature
-// and a main header within the part of the file where the reader searches.
-bool LooksLikeArchive(const std::string& path) {
-  FileHandle file;
-  file.ReportErrors = false;
-  if (!file.Open(path.c_str(), nullptr)) return false;
-  std::vector<uint8_t> head(kSignatureSearchRead + kSignatureSize + 3);
-  const int got = file.Read(head.data(), static_cast<int>(head.size()));
-  if (got < static_cast<int>(kSignatureSize + 3)) return false;
-  const uint8_t* end = head.data() + got - kSignatureSize - 3;
-  for (const uint8_t* p = head.data(); p <= end; ++p) {
-    if (std::memcmp(p, kSignature, kSignatureSize) == 0 && p[kSignatureSize + 2] == kMainHeaderType)
-      return true;
-  }
-  return false;
-}
-
 // Empty when path may receive the archive: it does not exist yet or holds an
 // archive, which is replaced. Else the reason to refuse it: zof a never turns
 // a file of another kind (or a device) into an archive.
@@ -717,9 +695,32 @@ int RunAddCommand(const std::vector<std::string>& args) {
   // single archive file is written beside its name and renamed into place
   // when complete, so a failure or an interrupt leaves the old one as it was.
   const bool volumes = options.volumeSize > 0;
-  const std::string refusal = ReplaceableAsArchive(
-      volumes ? FirstVolumeName(options.archive, !options.oldVolumeNames) : options.archive);
+  const std::string target =
+      volumes ? FirstVolumeName(options.archive, !options.oldVolumeNames) : options.archive;
+  const std::string refusal = ReplaceableAsArchive(target);
   if (!refusal.empty()) return Fail(ExitCode::CreateError, refusal);
+  // An archive under the name is added to: its entries stay, those of the
+  // same names are replaced.
+  std::unique_ptr<ExistingArchive> existing;
+  if (FileExists(target.c_str(), nullptr)) {
+    existing.reset(new ExistingArchive("a", target));
+    const int code = existing->Open(options.password, options.encryptHeaders);
+    if (code >= 0) return code;
+    if (!options.levelGiven && existing->Level() > 0) options.level = existing->Level();
+    if (existing->Index().Solid()) options.solid = true;
+    if (options.solid && options.level == 0) return Usage("solid archives (-s) need -m1..-m5");
+    if (existing->Index().HeadersEncrypted()) options.encryptHeaders = true;
+    if (options.encrypt && !existing->Index().AnyEncrypted() && !options.solid &&
+        !existing->Index().Entries.empty()) {
+      std::fprintf(stderr, "zof a: the entries already in %s stay unencrypted\n",
+                   Printable(target).c_str());
+    }
+    // An installer stays one: its module is kept unless --sfx gives another.
+    if (!options.sfx) {
+      const int moduleCode = existing->ReadModule(module);
+      if (moduleCode >= 0) return moduleCode;
+    }
+  }
   MemoryArchiveOutput memory;
   std::unique_ptr<FileArchiveOutput> archiveFile;
   if (!volumes) {
@@ -743,8 +744,6 @@ int RunAddCommand(const std::vector<std::string>& args) {
   std::unique_ptr<LzEntryEncoder> encoder;
   if (options.level > 0)
     encoder.reset(new LzEntryEncoder(options.level, options.solid, options.filters, options.ppm));
-  writer.Begin();
-  if (!comment.empty()) writer.AddComment(std::string(comment.begin(), comment.end()));
 
   Progress progress;
   bool readFailed = false;
@@ -753,7 +752,7 @@ int RunAddCommand(const std::vector<std::string>& args) {
     Warn(item.diskPath, text);
     readFailed = true;
   };
-  for (size_t n = 0; n < collector.items.size(); ++n) {
+  auto addItem = [&](size_t n) {
     const Item& item = collector.items[n];
     progress.Show(n, collector.items.size(), item.storedName);
     EntryInfo info;
@@ -769,20 +768,20 @@ int RunAddCommand(const std::vector<std::string>& args) {
     if (item.node.Kind == NodeKind::Directory) {
       info.Attributes = unix ? item.node.Mode : ((item.found.attributes & 0x07) | kAttrDirectory);
       writer.AddDirectory(info);
-      continue;
+      return;
     }
     if (item.node.Kind == NodeKind::Link) {
       // The link itself: its target as the entry's data, stored.
-      char target[kMaxPath * 4];
-      if (!ReadLinkTarget(item.diskPath.c_str(), nullptr, target, sizeof(target))) {
+      char linkTarget[kMaxPath * 4];
+      if (!ReadLinkTarget(item.diskPath.c_str(), nullptr, linkTarget, sizeof(linkTarget))) {
         warn(item, "cannot read the link");
-        continue;
+        return;
       }
       info.Attributes = item.node.Mode;
       info.Times.Modification.FromFileTime(item.node.ModificationTime);
-      const std::string text(target);
+      const std::string text(linkTarget);
       writer.AddFile(info, std::vector<uint8_t>(text.begin(), text.end()));
-      continue;
+      return;
     }
     info.Attributes = unix ? item.node.Mode : ((item.found.attributes & 0x07) | kAttrArchive);
     FileHandle file;
@@ -791,7 +790,7 @@ int RunAddCommand(const std::vector<std::string>& args) {
     NodeInfo opened;
     if (!file.Open(item.found.name.c_str(), wide) || !LookUpOpenNode(file, &opened)) {
       warn(item, "cannot open the file; it is not stored");
-      continue;
+      return;
     }
     // Only the regular file that the walk saw is read (never a FIFO or a
     // device that took its place).
@@ -799,7 +798,7 @@ int RunAddCommand(const std::vector<std::string>& args) {
         (item.node.Inode != 0 &&
          (opened.Inode != item.node.Inode || opened.Device != item.node.Device))) {
       warn(item, "was replaced while the archive was made; it is not stored");
-      continue;
+      return;
     }
     EntryReader read = [&](uint8_t* buffer, size_t size) -> int64_t {
       return file.Read(buffer, static_cast<int>(size));
@@ -812,9 +811,28 @@ int RunAddCommand(const std::vector<std::string>& args) {
                after.ModificationTime != opened.ModificationTime) {
       warn(item, "the file changed while it was read; the stored copy may be inconsistent");
     }
+  };
+  if (existing) {
+    UpdatePlan plan;
+    plan.Keep.assign(existing->Index().Entries.size(), true);
+    for (const Item& item : collector.items) plan.NewNames.push_back(item.storedName);
+    plan.AddNew = addItem;
+    plan.ReplaceComment = !options.commentFile.empty();
+    plan.Comment.assign(comment.begin(), comment.end());
+    plan.Encoder = encoder.get();
+    plan.Password = options.password;
+    plan.SpoolName = target;
+    // A solid archive is packed anew; so is one that -s makes solid.
+    const int code = existing->Write(plan, writer, output, options.solid);
+    progress.Clear();
+    if (code >= 0) return code;
+  } else {
+    writer.Begin();
+    if (!comment.empty()) writer.AddComment(std::string(comment.begin(), comment.end()));
+    for (size_t n = 0; n < collector.items.size(); ++n) addItem(n);
+    progress.Clear();
+    writer.End();
   }
-  progress.Clear();
-  writer.End();
   if (volumes) {
     int code = WriteVolumeSet(memory.Bytes, module, options);
     if (code != 0) return code;

@@ -1,11 +1,11 @@
-// Text helpers of the zof commands: UTF-16 to UTF-8, the name of an entry and
+// Text helpers of the zof commands: the name of an entry and
 // the escaped form of any text for the terminal.
 #pragma once
 #include <string>
 
 #include "archive/block_headers.hpp"
+#include "pack/entry_name.hpp"
 
-std::string Utf16ToUtf8(const WideChar* text);
 // The entry's name for the terminal: its UTF-16 form when it has one, else the
 // stored OEM name converted to the ANSI code page.
 std::string DisplayName(const FileHeader& header);

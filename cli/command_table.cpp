@@ -2,6 +2,7 @@
 #include "cli/command_table.hpp"
 
 #include "cli/add_command.hpp"
+#include "cli/delete_command.hpp"
 #include "cli/extract_command.hpp"
 #include "cli/lang_template_command.hpp"
 #include "cli/list_command.hpp"
@@ -58,10 +59,21 @@ const std::vector<CliCommand>& Commands() {
        "  without a leading '/' or '..' parts, in name order. With SOURCE_DATE_EPOCH\n"
        "  set, no stored time is later than it. Symbolic links are stored as links\n"
        "  (never followed) with the Unix permission bits; FIFOs, sockets and devices are\n"
-       "  left out with a warning. The archive is written under a temporary name and put\n"
-       "  in place when complete: an existing archive is replaced, any other existing\n"
-       "  file is refused, and a failure or Ctrl-C leaves the old file as it was.",
+       "  left out with a warning. An existing archive is added to: entries of the same\n"
+       "  names are replaced, the others stay as they are (a solid archive is packed\n"
+       "  anew; an encrypted one needs its password). Any other existing file is\n"
+       "  refused. The archive is written under a temporary name and put in place when\n"
+       "  complete: a failure or Ctrl-C leaves the old file as it was.",
        RunAddCommand},
+      {"d", "delete entries from an archive",
+       "zof d [-p[PW]|-hp[PW]] ARCHIVE MASK...\n"
+       "    -p[PW]       the password of an archive with encrypted entries\n"
+       "    -hp[PW]      the password of an archive with encrypted headers\n"
+       "  Deletes the entries that a MASK selects (a folder with everything in it;\n"
+       "  * and ? as wildcards). When a MASK selects nothing, nothing is written. The\n"
+       "  archive is written anew under a temporary name and put in place when\n"
+       "  complete; a solid archive is packed anew.",
+       RunDeleteCommand},
       {"l", "list the entries and the comment of an archive",
        "zof l ARCHIVE\n"
        "  Shows the comment, then one line per entry: attributes, size, packed size,\n"

@@ -20,18 +20,23 @@ void MemoryArchiveOutput::Write(const void* data, size_t size) {
   position_ = end;
 }
 
-FileArchiveOutput::FileArchiveOutput(const std::string& path) : path_(path) {
-  if (path.size() + 16 >= kMaxPath) return;
-  // A free name beside the final one; Create never writes through a link
-  // that may stand under it.
+bool CreateBeside(const std::string& path, const char* suffix, FileHandle& file,
+                  std::string& name) {
+  if (path.size() + 8 + std::strlen(suffix) >= kMaxPath) return false;
+  // Create never writes through a link that may stand under the name.
   for (int number = 0; number < 1000; ++number) {
-    temporary_ = path + "." + std::to_string(number) + ".zoftmp";
-    if (FileExists(temporary_.c_str(), nullptr)) continue;
-    file_.ReportErrors = true;
-    if (!file_.Create(temporary_.c_str(), nullptr)) break;
-    return;
+    name = path + "." + std::to_string(number) + suffix;
+    if (FileExists(name.c_str(), nullptr)) continue;
+    if (!file.Create(name.c_str(), nullptr)) break;
+    return true;
   }
-  temporary_.clear();
+  name.clear();
+  return false;
+}
+
+FileArchiveOutput::FileArchiveOutput(const std::string& path) : path_(path) {
+  file_.ReportErrors = true;
+  CreateBeside(path, ".zoftmp", file_, temporary_);
 }
 
 void FileArchiveOutput::Write(const void* data, size_t size) {

@@ -31,6 +31,10 @@ class MemoryArchiveOutput : public ArchiveOutput {
   uint64_t position_ = 0;
 };
 
+// Creates a file under a free name beside path (path.N plus suffix), in name;
+// false when none could be made.
+bool CreateBeside(const std::string& path, const char* suffix, FileHandle& file, std::string& name);
+
 // An archive file that appears only when it is complete: the bytes go to a
 // temporary file beside the final name, and Commit renames it into place
 // (replacing an older file of that name). Until then the final name is not

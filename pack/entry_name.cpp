@@ -50,6 +50,33 @@ std::u16string Utf8ToUtf16(const std::string& text) {
   return out;
 }
 
+std::string Utf16ToUtf8(const char16_t* text) {
+  std::string out;
+  for (const char16_t* p = text; *p != 0; ++p) {
+    uint32_t value = *p;
+    if (value >= 0xD800 && value < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
+      value = 0x10000 + ((value - 0xD800) << 10) + (p[1] - 0xDC00);
+      ++p;
+    }
+    if (value < 0x80) {
+      out += static_cast<char>(value);
+    } else if (value < 0x800) {
+      out += static_cast<char>(0xC0 | (value >> 6));
+      out += static_cast<char>(0x80 | (value & 0x3F));
+    } else if (value < 0x10000) {
+      out += static_cast<char>(0xE0 | (value >> 12));
+      out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (value & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (value >> 18));
+      out += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (value & 0x3F));
+    }
+  }
+  return out;
+}
+
 std::vector<uint8_t> OemFallbackName(const std::u16string& name) {
   std::vector<uint8_t> oem;
   for (char16_t unit : name) oem.push_back(unit < 0x80 ? static_cast<uint8_t>(unit) : '_');

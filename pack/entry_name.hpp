@@ -27,6 +27,9 @@ constexpr uint32_t kInvalidUtf8 = 0xFFFFFFFFu;
 uint32_t ReadUtf8CodePoint(const std::string& text, size_t& i);
 // UTF-8 to UTF-16; malformed bytes become U+FFFD.
 std::u16string Utf8ToUtf16(const std::string& text);
+// UTF-16 (zero-terminated) to UTF-8; a lone surrogate (a byte of a name that
+// was not UTF-8) becomes its three-byte form, as Utf8ToUtf16 reads it back.
+std::string Utf16ToUtf8(const char16_t* text);
 // The OEM form the writer pairs with a UTF-16 name: ASCII kept, every other
 // unit '_'.
 std::vector<uint8_t> OemFallbackName(const std::u16string& name);
