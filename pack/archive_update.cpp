@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kCopyChunk = 1 << 16;
 
+// Names are the same as file names are: with case on POSIX, without on Windows.
 char16_t FoldCase(char16_t c) {
 #ifdef _WIN32
   if (c >= 'A' && c <= 'Z') return static_cast<char16_t>(c - 'A' + 'a');
@@ -142,18 +143,10 @@ bool ArchiveNameLess(const std::string& a, const std::string& b) {
   return a.size() < b.size();
 }
 
-bool SameEntryName(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return true;
-}
-
 bool PasswordOpensArchive(ArchiveReader& reader, const ArchiveIndex& index, const char* password) {
   const IndexedEntry* smallest = nullptr;
   for (const IndexedEntry& entry : index.Entries) {
-    if (entry.Encrypted && !entry.Directory &&
+    if (entry.Encrypted && !entry.Directory && entry.PackedSize > 0 &&
         (smallest == nullptr || entry.PackedSize < smallest->PackedSize)) {
       smallest = &entry;
     }

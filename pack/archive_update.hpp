@@ -22,9 +22,6 @@ class ArchiveReader;
 // a folder's entries follow it.
 bool ArchiveNameLess(const std::u16string& a, const std::u16string& b);
 bool ArchiveNameLess(const std::string& a, const std::string& b);
-// Whether two entry names name the same file: as the system compares file
-// names (with case on POSIX, without on Windows).
-bool SameEntryName(const std::u16string& a, const std::u16string& b);
 
 struct UpdatePlan {
   // Per entry of the index: false leaves it out (deleted). Entries replaced
@@ -52,7 +49,7 @@ enum class UpdateOutcome {
 };
 
 // Whether password opens the encrypted entries of an archive that is not
-// solid: the smallest of them is decoded and checked.
+// solid: the smallest of them that holds data is decoded and checked.
 bool PasswordOpensArchive(ArchiveReader& reader, const ArchiveIndex& index, const char* password);
 
 // Writes the new archive through writer (whose options decide solid and

@@ -42,9 +42,9 @@ run 9 "$zof" a folder notes.txt
 run 0 "$zof" a old.zof notes.txt
 cp old.zof old.copy
 echo "more" >more.txt
-run 0 "$zof" a old.zof more.txt # an archive is replaced
+run 0 "$zof" a old.zof more.txt # an archive is added to
 run 0 "$zof" l old.zof
-[[ $out == *more.txt* && $out != *notes.txt* ]] || fail "old.zof was not replaced: $out"
+[[ $out == *more.txt* && $out == *notes.txt* ]] || fail "old.zof was not added to: $out"
 no_temporary_files
 
 # -- An interrupted zof a leaves the old archive and no temporary file.
