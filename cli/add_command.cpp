@@ -23,6 +23,7 @@
 #include "pack/archive_writer.hpp"
 #include "pack/lz_entry_encoder.hpp"
 #include "pack/module_branding.hpp"
+#include "pack/open_file_entry.hpp"
 #include "pack/pe_image.hpp"
 #include "pack/translation_block.hpp"
 #include "pack/translation_file.hpp"
@@ -800,16 +801,15 @@ int RunAddCommand(const std::vector<std::string>& args) {
       warn(item, "was replaced while the archive was made; it is not stored");
       return;
     }
-    EntryReader read = [&](uint8_t* buffer, size_t size) -> int64_t {
-      return file.Read(buffer, static_cast<int>(size));
-    };
-    const bool complete = writer.AddFile(info, opened.Size, read, encoder.get());
-    NodeInfo after;
-    if (!complete) {
-      warn(item, "read error or the file changed size while it was read");
-    } else if (!LookUpOpenNode(file, &after) || after.Size != opened.Size ||
-               after.ModificationTime != opened.ModificationTime) {
-      warn(item, "the file changed while it was read; the stored copy may be inconsistent");
+    switch (AddOpenFile(writer, info, file, opened, encoder.get())) {
+      case OpenFileResult::Stored:
+        break;
+      case OpenFileResult::SizeDiffers:
+        warn(item, "read error or the file changed size while it was read");
+        break;
+      case OpenFileResult::Changed:
+        warn(item, "the file changed while it was read; the stored copy may be inconsistent");
+        break;
     }
   };
   if (existing) {

@@ -92,6 +92,10 @@ void FileArchiveOutput::Seek(uint64_t position) {
   if (file_.IsOpen()) position_ = position;
 }
 
+void FileArchiveOutput::Truncate() {
+  if (file_.IsOpen()) file_.Truncate();
+}
+
 bool FileArchiveOutput::Commit() {
   if (!file_.IsOpen()) return false;
   Flush();

@@ -14,6 +14,8 @@ class ArchiveOutput {
   virtual void Write(const void* data, size_t size) = 0;
   virtual uint64_t Tell() = 0;
   virtual void Seek(uint64_t position) = 0;
+  // Drops every byte behind the current position.
+  virtual void Truncate() = 0;
   // False once a write or seek failed.
   virtual bool Ok() const = 0;
 };
@@ -23,6 +25,7 @@ class MemoryArchiveOutput : public ArchiveOutput {
   void Write(const void* data, size_t size) override;
   uint64_t Tell() override { return position_; }
   void Seek(uint64_t position) override { position_ = position; }
+  void Truncate() override { Bytes.resize(static_cast<size_t>(position_)); }
   bool Ok() const override { return true; }
 
   std::vector<uint8_t> Bytes;
@@ -54,6 +57,7 @@ class FileArchiveOutput : public ArchiveOutput {
   void Write(const void* data, size_t size) override;
   uint64_t Tell() override;
   void Seek(uint64_t position) override;
+  void Truncate() override;
   bool Ok() const override { return file_.IsOpen(); }
   // Closes the file and renames it to the final name; false (and the
   // temporary file gone) when that failed.

@@ -99,7 +99,8 @@ class Rebuild {
       EntryReader read = [this](uint8_t* buffer, size_t capacity) -> int64_t {
         return spool_.Read(buffer, static_cast<int>(std::min<size_t>(capacity, 1 << 20)));
       };
-      writer_.AddFile(info, size, read, IsUnixLink(header) ? nullptr : plan_.Encoder);
+      const EntryRewind rewind = [this]() { return spool_.Seek(0, SeekOrigin::Begin); };
+      writer_.AddFile(info, size, read, IsUnixLink(header) ? nullptr : plan_.Encoder, rewind);
     }
     CopyRange(reader_, subBlocks, entry.End, output_);
     return UpdateOutcome::Done;

@@ -171,10 +171,27 @@ class PrepackedEncoder : public EntryEncoder {
 }  // namespace
 
 bool ArchiveWriter::AddFile(const EntryInfo& info, int64_t size, const EntryReader& read,
-                            EntryEncoder* encoder) {
-  if (encoder == nullptr || encoder == &stored_ || options_.Solid || size < 0 ||
-      size > kStoreFallbackLimit) {
+                            EntryEncoder* encoder, const EntryRewind& rewind) {
+  if (encoder == nullptr || encoder == &stored_ || size < 0) {
     return WriteEntry(info, size, read, encoder);
+  }
+  if (options_.Solid || size > kStoreFallbackLimit) {
+    // Packed as it streams; stored afresh when that did not pay.
+    const uint64_t start = output_.Tell();
+    uint64_t packed = 0;
+    const bool ok = WriteEntry(info, size, read, encoder, &packed);
+    if (!ok || !rewind || packed < static_cast<uint64_t>(size) ||
+        (options_.Solid && size < kSolidStoreMinimum) || !rewind()) {
+      return ok;
+    }
+    output_.Seek(start);
+    const bool stored = WriteEntry(info, size, read, &stored_);
+    output_.Truncate();
+    if (options_.Solid) {
+      encoder->RestartStream();
+      solidStarted_ = false;
+    }
+    return stored;
   }
   // Read the whole entry (one byte more tells a file that grew), pack it and
   // keep whichever form is smaller.
@@ -209,7 +226,7 @@ bool ArchiveWriter::AddFile(const EntryInfo& info, int64_t size, const EntryRead
 }
 
 bool ArchiveWriter::WriteEntry(const EntryInfo& info, int64_t size, const EntryReader& read,
-                               EntryEncoder* encoder) {
+                               EntryEncoder* encoder, uint64_t* packedBefore) {
   if (encoder == nullptr) encoder = &stored_;
   FileHeaderFields fields = FieldsFor(info);
   fields.Method = encoder->Method();
@@ -241,6 +258,7 @@ bool ArchiveWriter::WriteEntry(const EntryInfo& info, int64_t size, const EntryR
   uint32_t crc = 0xFFFFFFFFu;
   uint64_t unpacked = 0;
   uint64_t packed = 0;
+  uint64_t plainPacked = 0;
   EntryReader counted = [&](uint8_t* buffer, size_t capacity) -> int64_t {
     int64_t got = read(buffer, capacity);
     if (got > 0) {
@@ -257,12 +275,16 @@ bool ArchiveWriter::WriteEntry(const EntryInfo& info, int64_t size, const EntryR
   if (encrypt) {
     EncryptingStream stream(options_.Password, fields.Salt, fields.NeededVersion >= kVersion36,
                             sink);
-    ok = encoder->Encode(counted,
-                         [&](const uint8_t* data, size_t count) { stream.Write(data, count); });
+    ok = encoder->Encode(counted, [&](const uint8_t* data, size_t count) {
+      stream.Write(data, count);
+      plainPacked += count;
+    });
     stream.Finish();
   } else {
     ok = encoder->Encode(counted, sink);
+    plainPacked = packed;
   }
+  if (packedBefore != nullptr) *packedBefore = plainPacked;
 
   const uint64_t end = output_.Tell();
   fields.PackedSize = packed;
@@ -287,7 +309,11 @@ EntryReader VectorReader(const std::vector<uint8_t>& bytes, size_t& offset) {
 bool ArchiveWriter::AddFile(const EntryInfo& info, const std::vector<uint8_t>& data,
                             EntryEncoder* encoder) {
   size_t offset = 0;
-  return AddFile(info, static_cast<int64_t>(data.size()), VectorReader(data, offset), encoder);
+  return AddFile(info, static_cast<int64_t>(data.size()), VectorReader(data, offset), encoder,
+                 [&offset]() {
+                   offset = 0;
+                   return true;
+                 });
 }
 
 void ArchiveWriter::End() {

@@ -32,6 +32,9 @@ class EntryEncoder {
   // Reads the whole entry through read and hands the packed bytes to sink.
   // Returns false when reading failed.
   virtual bool Encode(const EntryReader& read, const PackedSink& sink) = 0;
+  // The next entry starts a new packed stream instead of continuing this one
+  // (an entry of a solid archive was stored in the end).
+  virtual void RestartStream() {}
 };
 
 // Method 0x30: the data as it is.
@@ -84,9 +87,16 @@ struct ServiceBlock {
   EntryTimes Times;
 };
 
+// Reads an entry's data again from its start; false when it cannot.
+using EntryRewind = std::function<bool()>;
+
 class ArchiveWriter {
  public:
   static constexpr int64_t kStoreFallbackLimit = int64_t(64) << 20;
+  // The decoder's window: a solid entry at least this large has pushed all
+  // earlier data out of it, so the next entry loses nothing when the stream
+  // starts afresh behind it.
+  static constexpr int64_t kSolidStoreMinimum = int64_t(4) << 20;
 
   explicit ArchiveWriter(ArchiveOutput& output, ArchiveOptions options = {});
 
@@ -99,13 +109,17 @@ class ArchiveWriter {
   void AddDirectory(const EntryInfo& info);
   // A file whose data comes from read; size is the unpacked size. Returns
   // false when reading failed or delivered another number of bytes.
-  // Incompressible data is stored: in an archive that is not solid, an entry
-  // of up to kStoreFallbackLimit bytes is packed in memory first and written
-  // with method 0x30 when packing does not make it smaller. (In a solid
-  // archive the encoder's window has taken the data in, so the packed form
-  // stays; larger entries are packed as they stream.)
+  // Incompressible data is stored (method 0x30) where packing does not make
+  // it smaller: in an archive that is not solid, an entry of up to
+  // kStoreFallbackLimit bytes is packed in memory first; a larger one is
+  // packed as it streams and, when rewind can read it again, written anew,
+  // stored. In a solid archive the same holds for entries of at least
+  // kSolidStoreMinimum bytes given a rewind; the stream starts afresh behind
+  // a stored one. (A smaller solid entry keeps its packed form: the packed
+  // stream has no stored blocks, and starting it afresh would cost the
+  // following entries more than the few bytes of block headers it grows.)
   bool AddFile(const EntryInfo& info, int64_t size, const EntryReader& read,
-               EntryEncoder* encoder = nullptr);
+               EntryEncoder* encoder = nullptr, const EntryRewind& rewind = nullptr);
   bool AddFile(const EntryInfo& info, const std::vector<uint8_t>& data,
                EntryEncoder* encoder = nullptr);
   // The end header.
@@ -117,8 +131,9 @@ class ArchiveWriter {
   void WriteBytes(const std::vector<uint8_t>& bytes) { output_.Write(bytes.data(), bytes.size()); }
   bool Encrypting() const { return options_.Password != nullptr && options_.Password[0] != 0; }
   // Writes the entry's header, its data through encoder and the final header.
+  // packed (optional) receives the packed size before encryption.
   bool WriteEntry(const EntryInfo& info, int64_t size, const EntryReader& read,
-                  EntryEncoder* encoder);
+                  EntryEncoder* encoder, uint64_t* packed = nullptr);
   // A block header after the main header: encrypted with salt when headers are.
   void WriteHeader(const std::vector<uint8_t>& header, const uint8_t* salt = nullptr);
 

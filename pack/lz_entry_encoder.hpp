@@ -31,6 +31,7 @@ class LzEntryEncoder : public EntryEncoder {
   uint8_t Method() const override;
   uint8_t Version() const override { return kVersion29; }
   bool Encode(const EntryReader& read, const PackedSink& sink) override;
+  void RestartStream() override { started_ = false; }
 
   const LzEncoder& Encoder() const { return encoder_; }
   // Changes the whole-entry limit (tests of the streamed path).

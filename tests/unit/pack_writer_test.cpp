@@ -13,6 +13,7 @@
 #include "crypt/crc32.hpp"
 #include "pack/archive_output.hpp"
 #include "pack/archive_writer.hpp"
+#include "pack/entry_decoder.hpp"
 #include "pack/lz_entry_encoder.hpp"
 #include "sfx_scripted_host.hpp"
 #include "test_values.hpp"
@@ -191,7 +192,7 @@ TEST_F(PackWriterTest, SizesLargeUnknownAndShortSource) {
 
 // Packing never makes an entry larger: noise and tiny files are stored (also
 // encrypted), data that packs well is packed; a solid archive keeps the
-// packed form (its window has taken the data in).
+// packed form of an entry smaller than the window.
 TEST_F(PackWriterTest, IncompressibleEntriesAreStored) {
   Bytes noise(128 << 10);
   uint32_t x = 12345;
@@ -240,6 +241,52 @@ TEST_F(PackWriterTest, IncompressibleEntriesAreStored) {
     }
     EXPECT_EQ(~reader.File.DataCrc, Crc32Update(0xFFFFFFFFu, c.data->data(), c.data->size()));
   }
+}
+
+// In a solid archive an incompressible entry of at least the window's size is
+// stored, and the stream starts afresh behind it; every entry decodes.
+TEST_F(PackWriterTest, SolidArchivesStoreLargeNoise) {
+  Bytes noise(static_cast<size_t>(ArchiveWriter::kSolidStoreMinimum) + 1000);
+  uint32_t x = 777;
+  for (uint8_t& b : noise) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+  Bytes text;
+  for (int i = 0; i < 3000; ++i) {
+    for (char c : "solid text " + std::to_string(i % 41) + "\n") text.push_back(c);
+  }
+  const Bytes* entries[] = {&text, &noise, &text, &text};
+  ArchiveOptions options;
+  options.Solid = true;
+  LzEntryEncoder encoder(1, true);
+  Bytes archive = Write(
+      [&](ArchiveWriter& w) {
+        for (size_t i = 0; i < 4; ++i) {
+          EntryInfo info;
+          info.Name = "e" + std::to_string(i);
+          EXPECT_TRUE(w.AddFile(info, *entries[i], &encoder));
+        }
+      },
+      options);
+  EXPECT_LT(archive.size(), noise.size() + 3 * text.size() / 4);
+  Open(archive);
+  EntryDecoder decoder(nullptr);
+  const std::string spoolName = file_->path + ".out";
+  const bool stored[] = {false, true, false, false};
+  const bool solid[] = {false, false, false, true};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_GT(reader.ReadBlock(), 0);
+    EXPECT_EQ(reader.File.Method == kMethodStored, stored[i]);
+    EXPECT_EQ(reader.File.HasFlag(FileSolid), solid[i]);
+    FileHandle out;
+    ASSERT_TRUE(out.Create(spoolName.c_str(), nullptr));
+    EXPECT_TRUE(decoder.Decode(reader, &out));
+    EXPECT_EQ(decoder.Produced(), static_cast<int64_t>(entries[i]->size()));
+    out.Close();
+    std::remove(spoolName.c_str());
+    reader.SkipBlock();
+  }
+  ASSERT_GT(reader.ReadBlock(), 0);
+  EXPECT_EQ(reader.CurrentType, kEndHeaderType);
 }
 
 TEST_F(PackWriterTest, CommentAndServiceBlocks) {
