@@ -93,7 +93,11 @@ void FileArchiveOutput::Seek(uint64_t position) {
 }
 
 void FileArchiveOutput::Truncate() {
-  if (file_.IsOpen()) file_.Truncate();
+  if (!file_.IsOpen()) return;
+  Flush();
+  file_.Seek(static_cast<int64_t>(position_), SeekOrigin::Begin);
+  file_.Truncate();
+  bufferStart_ = position_;
 }
 
 bool FileArchiveOutput::Commit() {

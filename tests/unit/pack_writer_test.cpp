@@ -328,7 +328,8 @@ TEST_F(PackWriterTest, CommentAndServiceBlocks) {
 }
 
 // The buffered file output against the memory output: the writer's pattern
-// (a header, data, the header rewritten, on to the end) with data of every
+// (a header, data, the header rewritten, on to the end; the entry written
+// anew shorter and the rest truncated) with data of every
 // size around the buffer's, so that rewrites land in the buffer, in bytes
 // already written and across both.
 TEST(FileArchiveOutput, SameBytesAsMemoryOutput) {
@@ -364,6 +365,13 @@ TEST(FileArchiveOutput, SameBytesAsMemoryOutput) {
         out.Seek(header + 30);
         out.Write(final.data(), final.size());
         out.Seek(end);
+      });
+      // Written anew shorter (stored after all), the rest dropped.
+      both([&](ArchiveOutput& out) {
+        out.Seek(header);
+        out.Write(final.data(), final.size());
+        out.Write(data.data(), data.size() / 2);
+        out.Truncate();
       });
     }
     ASSERT_TRUE(file.Commit());
