@@ -753,7 +753,8 @@ int RunAddCommand(const std::vector<std::string>& args) {
     Warn(item.diskPath, text);
     readFailed = true;
   };
-  auto addItem = [&](size_t n) {
+  // Writes item n; false when it could not be stored.
+  auto addItem = [&](size_t n) -> bool {
     const Item& item = collector.items[n];
     progress.Show(n, collector.items.size(), item.storedName);
     EntryInfo info;
@@ -769,20 +770,20 @@ int RunAddCommand(const std::vector<std::string>& args) {
     if (item.node.Kind == NodeKind::Directory) {
       info.Attributes = unix ? item.node.Mode : ((item.found.attributes & 0x07) | kAttrDirectory);
       writer.AddDirectory(info);
-      return;
+      return true;
     }
     if (item.node.Kind == NodeKind::Link) {
       // The link itself: its target as the entry's data, stored.
       char linkTarget[kMaxPath * 4];
       if (!ReadLinkTarget(item.diskPath.c_str(), nullptr, linkTarget, sizeof(linkTarget))) {
         warn(item, "cannot read the link");
-        return;
+        return false;
       }
       info.Attributes = item.node.Mode;
       info.Times.Modification.FromFileTime(item.node.ModificationTime);
       const std::string text(linkTarget);
       writer.AddFile(info, std::vector<uint8_t>(text.begin(), text.end()));
-      return;
+      return true;
     }
     info.Attributes = unix ? item.node.Mode : ((item.found.attributes & 0x07) | kAttrArchive);
     FileHandle file;
@@ -791,7 +792,7 @@ int RunAddCommand(const std::vector<std::string>& args) {
     NodeInfo opened;
     if (!file.Open(item.found.name.c_str(), wide) || !LookUpOpenNode(file, &opened)) {
       warn(item, "cannot open the file; it is not stored");
-      return;
+      return false;
     }
     // Only the regular file that the walk saw is read (never a FIFO or a
     // device that took its place).
@@ -799,7 +800,7 @@ int RunAddCommand(const std::vector<std::string>& args) {
         (item.node.Inode != 0 &&
          (opened.Inode != item.node.Inode || opened.Device != item.node.Device))) {
       warn(item, "was replaced while the archive was made; it is not stored");
-      return;
+      return false;
     }
     switch (AddOpenFile(writer, info, file, opened, encoder.get())) {
       case OpenFileResult::Stored:
@@ -811,6 +812,7 @@ int RunAddCommand(const std::vector<std::string>& args) {
         warn(item, "the file changed while it was read; the stored copy may be inconsistent");
         break;
     }
+    return true;
   };
   if (existing) {
     UpdatePlan plan;

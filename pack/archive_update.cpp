@@ -3,6 +3,7 @@
 #include "pack/archive_update.hpp"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "archive/archive_reader.hpp"
@@ -174,16 +175,18 @@ UpdateOutcome WriteUpdatedArchive(ArchiveReader& reader, const ArchiveIndex& ind
   std::vector<std::u16string> newNames;
   newNames.reserve(plan.NewNames.size());
   for (const std::string& name : plan.NewNames) newNames.push_back(Utf8ToUtf16(name));
-  // Old entries that a new one replaces, found by a sorted copy of the names.
-  std::vector<std::u16string> folded = newNames;
-  for (std::u16string& name : folded) {
+  // The new entries by name, to find the one that takes an old entry's place.
+  auto folded = [](std::u16string name) {
     for (char16_t& c : name) c = FoldCase(c);
-  }
-  std::sort(folded.begin(), folded.end());
-  auto replaced = [&folded](const std::u16string& name) {
-    std::u16string key = name;
-    for (char16_t& c : key) c = FoldCase(c);
-    return std::binary_search(folded.begin(), folded.end(), key);
+    return name;
+  };
+  std::map<std::u16string, size_t> byName;
+  for (size_t k = 0; k < newNames.size(); ++k) byName.emplace(folded(newNames[k]), k);
+  std::vector<bool> done(newNames.size(), false);
+  std::vector<bool> written(newNames.size(), false);
+  auto add = [&](size_t k) {
+    done[k] = true;
+    written[k] = plan.AddNew(k);
   };
 
   std::unique_ptr<Rebuild> rebuilder;
@@ -191,10 +194,17 @@ UpdateOutcome WriteUpdatedArchive(ArchiveReader& reader, const ArchiveIndex& ind
   size_t next = 0;
   for (size_t i = 0; i < index.Entries.size(); ++i) {
     const IndexedEntry& entry = index.Entries[i];
-    while (next < newNames.size() && ArchiveNameLess(newNames[next], entry.Name)) {
-      plan.AddNew(next++);
+    for (; next < newNames.size() && ArchiveNameLess(newNames[next], entry.Name); ++next) {
+      if (!done[next]) add(next);
     }
-    const bool keep = plan.Keep[i] && !replaced(entry.Name);
+    // A new entry of the same name takes the old one's place; when it could
+    // not be stored (its file could not be read), the old one stays.
+    bool keep = plan.Keep[i];
+    const auto same = byName.find(folded(entry.Name));
+    if (same != byName.end()) {
+      if (!done[same->second]) add(same->second);
+      if (written[same->second]) keep = false;
+    }
     if (rebuilder) {
       const UpdateOutcome outcome = rebuilder->Entry(entry, keep);
       if (outcome != UpdateOutcome::Done) return outcome;
@@ -202,7 +212,9 @@ UpdateOutcome WriteUpdatedArchive(ArchiveReader& reader, const ArchiveIndex& ind
       CopyRange(reader, entry.Start, entry.End, output);
     }
   }
-  while (next < newNames.size()) plan.AddNew(next++);
+  for (; next < newNames.size(); ++next) {
+    if (!done[next]) add(next);
+  }
   writer.End();
   return UpdateOutcome::Done;
 }

@@ -28,9 +28,10 @@ struct UpdatePlan {
   // by a new one of the same name are left out as well.
   std::vector<bool> Keep;
   // Stored names (UTF-8) of the entries to add, in archive order, and what
-  // writes entry i through the writer.
+  // writes entry i through the writer: false when it could not be stored
+  // (an old entry of its name then stays).
   std::vector<std::string> NewNames;
-  std::function<void(size_t)> AddNew;
+  std::function<bool(size_t)> AddNew;
   // The comment: the old "CMT" sub-block as it is, unless a new text is given.
   bool ReplaceComment = false;
   std::string Comment;

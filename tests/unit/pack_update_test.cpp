@@ -191,10 +191,13 @@ UpdateRun Update(const std::string& path, const Flavour& flavour,
     plan.NewNames.push_back(name);
   }
   plan.AddNew = [&](size_t i) {
+    // An item without data stands for a file that cannot be read.
+    if (added[i].data.empty()) return false;
     EntryInfo info;
     info.Name = added[i].name;
     info.Times.Modification = MakeTimeStamp(2025, 1, 2, 3, 4, 6, 0);
     writer.AddFile(info, Bytes(added[i].data.begin(), added[i].data.end()), &encoder);
+    return true;
   };
   if (comment != nullptr) {
     plan.ReplaceComment = true;
@@ -229,6 +232,8 @@ TEST_F(PackUpdateTest, AddReplaceAndDeleteInEveryKindOfArchive) {
                                                 "c\\e.txt", "f.txt", "g.bin", "z"};
   const std::vector<std::string> afterDeleting = {"a.txt", "c", "c\\e.txt", "g.bin"};
   const std::vector<std::string> deleted = {"c\\d.txt", "f.txt"};
+  const std::vector<std::string> unchanged = {"a.txt",    "c",     "c\\d.txt",
+                                              "c\\e.txt", "f.txt", "g.bin"};
   // Names differ in case on POSIX: a new entry, not a replacement.
   const std::vector<std::string> otherCase = {"A.TXT",    "a.txt", "c",    "c\\d.txt",
                                               "c\\e.txt", "f.txt", "g.bin"};
@@ -236,6 +241,8 @@ TEST_F(PackUpdateTest, AddReplaceAndDeleteInEveryKindOfArchive) {
       {"plain, add", plain, {}, added, afterAdding},
       {"plain, delete", plain, deleted, {}, afterDeleting},
       {"plain, a name in other case", plain, {}, {{"A.TXT", "upper"}}, otherCase},
+      {"plain, a replacement that cannot be read", plain, {}, {{"f.txt", ""}}, unchanged},
+      {"solid, a replacement that cannot be read", solid, {}, {{"f.txt", ""}}, unchanged},
       {"solid, add", solid, {}, added, afterAdding},
       {"solid, delete", solid, deleted, {}, afterDeleting},
       {"encrypted, add", encrypted, {}, added, afterAdding},
@@ -258,6 +265,7 @@ TEST_F(PackUpdateTest, AddReplaceAndDeleteInEveryKindOfArchive) {
     std::map<std::string, std::string> expected = before.data;
     for (const std::string& gone : c.deleted) expected.erase(gone);
     for (const Item& item : c.added) {
+      if (item.data.empty()) continue;
       std::string name = item.name;
       for (char& ch : name) ch = ch == '/' ? '\\' : ch;
       expected[name] = item.data;
