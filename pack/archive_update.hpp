@@ -36,8 +36,9 @@ struct UpdatePlan {
   bool ReplaceComment = false;
   std::string Comment;
   // Solid rebuilds: the encoder of the entries packed again (null stores
-  // them), the password of their data, and a free name for the file that
-  // holds one decoded entry at a time.
+  // them), the password of their data, and the path beside which the file
+  // that holds one decoded entry at a time is made (path.N.zofspool, deleted
+  // at the end and on an interrupt).
   EntryEncoder* Encoder = nullptr;
   const char* Password = nullptr;
   std::string SpoolName;
