@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 
@@ -16,8 +18,11 @@
 #include "archive/format.hpp"
 #include "cli/cli_host.hpp"
 #include "cli/cli_text.hpp"
+#include "cli/command_options.hpp"
+#include "cli/entry_masks.hpp"
 #include "cli/existing_archive.hpp"
 #include "cli/password_prompt.hpp"
+#include "cli/progress_line.hpp"
 #include "crypt/secure_wipe.hpp"
 #include "pack/archive_update.hpp"
 #include "pack/archive_writer.hpp"
@@ -33,26 +38,12 @@
 #include "platform/file_handle.hpp"
 #include "platform/file_node.hpp"
 
-#ifdef _WIN32
-#include <io.h>
-#define ZOF_ISATTY _isatty
-#define ZOF_FILENO _fileno
-#else
-#include <unistd.h>
-#define ZOF_ISATTY isatty
-#define ZOF_FILENO fileno
-#endif
-
 std::string ProgramPath;
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zof a [-m0..-m5] [--ppm[=ORDER[:MEM]]] [-s] [--no-filters] "
-    "[-p[PASSWORD]|-hp[PASSWORD]] "
-    "[-C DIR] "
-    "[-z FILE] [--sfx[=MODULE] [--lang FILE] [--icon FILE.ico] [--logo FILE.bmp]\n"
-    "[--version-info KEY=VALUE]...] [-vSIZE[k|m|g] [--old-volume-names]] ARCHIVE PATH...";
+    "usage: zof a [SWITCHES] ARCHIVE|- [-C DIR] PATH... (the switches: zof a --help)";
 constexpr const char* kDefaultModule = "zofsfx.exe";
 
 int Fail(ExitCode code, const std::string& text) {
@@ -71,9 +62,9 @@ int Usage(const std::string& text) {
 }
 
 struct AddOptions {
+  CommandOptions common;  // password, -q/-v, -x, -C
   std::string archive;
-  std::vector<std::string> paths;
-  std::string directory;  // -C
+  std::vector<Operand> paths;  // with the -C folder in effect for each
   std::string commentFile;
   int level = 3;  // -m0 stores, -m1..-m5 compress (fastest .. smallest)
   bool levelGiven = false;
@@ -88,11 +79,6 @@ struct AddOptions {
   std::vector<VersionField> versionInfo;
   uint64_t volumeSize = 0;      // -vSIZE: a set of volumes of at most this size
   bool oldVolumeNames = false;  // name.zof, name.z00 ... instead of name.part1.zof ...
-  bool encrypt = false;         // -p
-  bool encryptHeaders = false;  // -hp
-  bool askPassword = false;     // the switch came without a value
-  char password[kPasswordBufferSize] = {};
-  ~AddOptions() { SecureWipe(password, sizeof(password)); }
 };
 
 // What a directory search told about one name, as much as zof a uses of it
@@ -192,41 +178,18 @@ std::string StoredNameOf(const std::string& path, std::string& removed) {
   return name;
 }
 
-class Progress {
- public:
-  Progress() : enabled_(ZOF_ISATTY(ZOF_FILENO(stderr)) != 0) {}
-  ~Progress() { Clear(); }
-  void Show(size_t done, size_t total, const std::string& name) {
-    if (!enabled_) return;
-    std::string shown = Printable(name);
-    if (shown.size() > 60) shown = "..." + shown.substr(shown.size() - 57);
-    std::fprintf(stderr, "\r%3u%% %-63s", static_cast<unsigned>(total ? done * 100 / total : 100),
-                 shown.c_str());
-    std::fflush(stderr);
-    shown_ = true;
-  }
-  void Clear() {
-    if (!shown_) return;
-    std::fprintf(stderr, "\r%70s\r", "");
-    std::fflush(stderr);
-    shown_ = false;
-  }
-
- private:
-  bool enabled_;
-  bool shown_ = false;
-};
-
 // Walks the paths to store. Symbolic links are stored as links and never
 // followed, so a loop or a link to / packs nothing more; FIFOs, sockets and
 // devices are left out (reading one would hang or never end). Everything that
 // is left out is said on stderr and ends the command with a non-zero code.
 class Collector {
  public:
-  explicit Collector(const std::string& archiveFullPath) : archiveFullPath_(archiveFullPath) {}
+  Collector(const std::string& archiveFullPath, const ExclusionMasks& excludes)
+      : archiveFullPath_(archiveFullPath), excludes_(excludes) {}
 
-  // Adds a path and, for a folder, everything below it. False on a missing path.
-  bool Add(const std::string& diskPath, const std::string& storedName) {
+  // Adds a path (given: as typed) and, for a folder, everything below it.
+  // False on a missing path.
+  bool Add(const std::string& diskPath, const std::string& storedName, const std::string& given) {
     FoundEntry found;
     NodeInfo node;
     if (!LookUpEntry(diskPath.c_str(), nullptr, &found) &&
@@ -234,7 +197,7 @@ class Collector {
       Warn(diskPath, "no such file or folder");
       return false;
     }
-    Walk(diskPath, storedName, Found(found));
+    Walk(diskPath, storedName, given, Found(found));
     return true;
   }
 
@@ -243,7 +206,10 @@ class Collector {
   bool skipped = false;  // special files were left out
 
  private:
-  void Walk(const std::string& diskPath, const std::string& storedName, const Found& found) {
+  void Walk(const std::string& diskPath, const std::string& storedName, const std::string& given,
+            const Found& found) {
+    // -x: left out with everything below, before it is looked at.
+    if (excludes_.Excludes(storedName) || excludes_.Excludes(given)) return;
     NodeInfo node;
     LookUpNode(diskPath.c_str(), nullptr, &node);
     if (node.Kind == NodeKind::Missing)
@@ -300,7 +266,7 @@ class Collector {
     for (const Child& entry : children) {
       std::string childStored =
           storedName.empty() ? entry.stored : storedName + "\\" + entry.stored;
-      Walk(diskPath + "\\" + entry.disk, childStored, entry.found);
+      Walk(diskPath + "\\" + entry.disk, childStored, given + "/" + entry.disk, entry.found);
     }
   }
 
@@ -339,6 +305,7 @@ class Collector {
   }
 
   std::string archiveFullPath_;
+  const ExclusionMasks& excludes_;
   std::set<std::string> seen_;
 };
 
@@ -395,97 +362,127 @@ bool ParsePpmValue(const std::string& value, PpmUse& ppm) {
   return true;
 }
 
-// Options may come anywhere before "--"; -C applies to every PATH.
-int ParseOptions(const std::vector<std::string>& args, AddOptions& options) {
-  std::vector<std::string> operands;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--") {
-      operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                      args.end());
-      break;
+// The switches of zof a besides the shared ones (cli/command_options.hpp).
+int ParseOwnSwitch(const std::string& arg, const std::string* next, std::string& error,
+                   AddOptions& options) {
+  if (arg.size() == 3 && arg.compare(0, 2, "-m") == 0 && arg[2] >= '0' && arg[2] <= '5') {
+    options.level = arg[2] - '0';
+    options.levelGiven = true;
+    return 1;
+  }
+  if (arg == "--ppm" || arg.compare(0, 6, "--ppm=") == 0) {
+    if (!ParsePpmValue(arg.size() > 6 ? arg.substr(6) : std::string(), options.ppm)) {
+      error = "--ppm=ORDER[:MEM] needs an order of 2..64 and a memory of 1..256 (MiB)";
+      return -1;
     }
-    if (arg.empty() || arg[0] != '-' || arg == "-") {
-      operands.push_back(arg);
-    } else if (arg.size() == 3 && arg.compare(0, 2, "-m") == 0 && arg[2] >= '0' && arg[2] <= '5') {
-      options.level = arg[2] - '0';
-      options.levelGiven = true;
-    } else if (arg == "--ppm" || arg.compare(0, 6, "--ppm=") == 0) {
-      if (!ParsePpmValue(arg.size() > 6 ? arg.substr(6) : std::string(), options.ppm)) {
-        return Usage("--ppm=ORDER[:MEM] needs an order of 2..64 and a memory of 1..256 (MiB)");
-      }
-      options.ppm.When = PpmUse::Mode::Always;
-    } else if (arg == "-z" || arg == "-C") {
-      if (i + 1 >= args.size()) return Usage(arg + " needs a file or folder name");
-      (arg == "-z" ? options.commentFile : options.directory) = args[++i];
-    } else if (arg == "--icon" || arg == "--logo" || arg == "--version-info" ||
-               arg.compare(0, 7, "--icon=") == 0 || arg.compare(0, 7, "--logo=") == 0 ||
-               arg.compare(0, 15, "--version-info=") == 0) {
-      // The value is attached (--icon=FILE) or the next argument.
-      const size_t equals = arg.find('=');
-      const std::string name = arg.substr(0, equals);
-      std::string value;
-      if (equals != std::string::npos) {
-        value = arg.substr(equals + 1);
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
-      }
-      if (value.empty()) return Usage(name + " needs a value");
-      if (name == "--icon") {
-        options.iconFile = value;
-      } else if (name == "--logo") {
-        options.logoFile = value;
-      } else {
-        VersionField field;
-        std::string error;
-        if (!ParseVersionField(value, field, error)) return Usage(error);
-        options.versionInfo.push_back(field);
-      }
-    } else if (arg == "--sfx") {
-      options.sfx = true;
-    } else if (arg.compare(0, 6, "--sfx=") == 0) {
-      options.sfx = true;
-      options.module = arg.substr(6);
-      if (options.module.empty()) return Usage("--sfx= needs a module file");
-    } else if (arg == "--lang" || arg.compare(0, 7, "--lang=") == 0) {
-      if (arg == "--lang" && i + 1 < args.size()) {
-        options.langFile = args[++i];
-      } else if (arg.size() > 7) {
-        options.langFile = arg.substr(7);
-      }
-      if (options.langFile.empty()) return Usage("--lang needs a translation file");
-    } else if (arg == "-s") {
-      options.solid = true;
-    } else if (arg == "--no-filters") {
-      options.filters = false;
-    } else if (arg.compare(0, 2, "-v") == 0) {
-      std::string value = arg.substr(2);
-      if (value.empty() && i + 1 < args.size()) value = args[++i];
-      options.volumeSize = ParseVolumeSize(value);
-      if (options.volumeSize == 0) return Usage("-v needs a size: digits with k, m or g");
-    } else if (arg == "--old-volume-names") {
-      options.oldVolumeNames = true;
-    } else if (arg.compare(0, 3, "-hp") == 0 || arg.compare(0, 2, "-p") == 0) {
-      // The password is attached (-pSECRET); alone the switch asks for it.
-      const bool headers = arg[1] == 'h';
-      const std::string value = arg.substr(headers ? 3 : 2);
-      if (value.size() >= sizeof(options.password)) {
-        return Usage("the password is longer than 127 characters");
-      }
-      std::copy(value.begin(), value.end(), options.password);
-      options.password[value.size()] = 0;
-      options.askPassword = value.empty();
-      options.encrypt = true;
-      if (headers) options.encryptHeaders = true;
+    options.ppm.When = PpmUse::Mode::Always;
+    return 1;
+  }
+  if (arg == "-z") {
+    if (next == nullptr || next->empty()) {
+      error = "-z needs a file name";
+      return -1;
+    }
+    options.commentFile = *next;
+    return 2;
+  }
+  if (arg == "--icon" || arg == "--logo" || arg == "--version-info" ||
+      arg.compare(0, 7, "--icon=") == 0 || arg.compare(0, 7, "--logo=") == 0 ||
+      arg.compare(0, 15, "--version-info=") == 0) {
+    // The value is attached (--icon=FILE) or the next argument.
+    const size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    std::string value;
+    int used = 1;
+    if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+    } else if (next != nullptr) {
+      value = *next;
+      used = 2;
+    }
+    if (value.empty()) {
+      error = name + " needs a value";
+      return -1;
+    }
+    if (name == "--icon") {
+      options.iconFile = value;
+    } else if (name == "--logo") {
+      options.logoFile = value;
     } else {
-      return Usage("unknown option " + arg);
+      VersionField field;
+      if (!ParseVersionField(value, field, error)) return -1;
+      options.versionInfo.push_back(field);
     }
+    return used;
+  }
+  if (arg == "--sfx") {
+    options.sfx = true;
+    return 1;
+  }
+  if (arg.compare(0, 6, "--sfx=") == 0) {
+    options.sfx = true;
+    options.module = arg.substr(6);
+    if (options.module.empty()) {
+      error = "--sfx= needs a module file";
+      return -1;
+    }
+    return 1;
+  }
+  if (arg == "--lang" || arg.compare(0, 7, "--lang=") == 0) {
+    int used = 1;
+    if (arg == "--lang" && next != nullptr) {
+      options.langFile = *next;
+      used = 2;
+    } else if (arg.size() > 7) {
+      options.langFile = arg.substr(7);
+    }
+    if (options.langFile.empty()) {
+      error = "--lang needs a translation file";
+      return -1;
+    }
+    return used;
+  }
+  if (arg == "-s") {
+    options.solid = true;
+    return 1;
+  }
+  if (arg == "--no-filters") {
+    options.filters = false;
+    return 1;
+  }
+  if (arg.size() > 2 && arg.compare(0, 2, "-v") == 0) {
+    // -vSIZE: the size is attached (a bare -v is the shared "more detail").
+    options.volumeSize = ParseVolumeSize(arg.substr(2));
+    if (options.volumeSize == 0) {
+      error = "-v needs a size: digits with k, m or g, attached (-v100m)";
+      return -1;
+    }
+    return 1;
+  }
+  if (arg == "--old-volume-names") {
+    options.oldVolumeNames = true;
+    return 1;
+  }
+  return 0;
+}
+
+// Switches may come anywhere before "--"; -C applies to the PATHs after it.
+int ParseOptions(const std::vector<std::string>& args, AddOptions& options) {
+  std::string error;
+  auto own = [&options](const std::string& arg, const std::string* next, std::string& text) {
+    return ParseOwnSwitch(arg, next, text, options);
+  };
+  if (!ParseCommandOptions(
+          args, kSwitchPassword | kSwitchHeaderPassword | kSwitchExclude | kSwitchDirectory, own,
+          options.common, error)) {
+    return Usage(error);
   }
   if (!options.langFile.empty() && !options.sfx) {
     return Usage("--lang translates an installer; it needs --sfx");
   }
+  const std::vector<Operand>& operands = options.common.Operands;
   if (operands.empty()) return Usage("no archive given");
-  options.archive = operands[0];
+  options.archive = operands[0].Text;
   options.paths.assign(operands.begin() + 1, operands.end());
   if (options.paths.empty()) return Usage("no files or folders to add");
   if (!options.sfx &&
@@ -576,6 +573,18 @@ std::string ReplaceableAsArchive(const std::string& path) {
   return std::string();
 }
 
+// A name in the temporary folder for an archive that goes to stdout.
+bool TemporaryArchiveName(std::string& name) {
+  std::error_code failure;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(failure);
+  if (failure) return false;
+  std::random_device random;
+  char part[40];
+  std::snprintf(part, sizeof(part), "zof-stdout-%08x%08x.zof", random(), random());
+  name = (folder / part).string();
+  return name.size() + 16 < kMaxPath;
+}
+
 // Splits the finished archive into volumes and writes them; 0 when done,
 // else the exit code after the message.
 int WriteVolumeSet(const std::vector<uint8_t>& archive, const std::vector<uint8_t>& module,
@@ -620,20 +629,20 @@ int RunAddCommand(const std::vector<std::string>& args) {
   if (!SourceDateEpoch(&clampTimes, &latestTime)) {
     return Usage("SOURCE_DATE_EPOCH must be a number of seconds since 1970");
   }
-  ErrorReporter::Reset();
-  if (options.askPassword) {
-    if (!CanAskPassword()) {
-      return Usage("no terminal to ask for the password on; attach it: -pPASSWORD");
-    }
-    char again[kPasswordBufferSize] = {};
-    bool same =
-        ReadPasswordFromTerminal("Enter password: ", options.password, sizeof(options.password)) &&
-        options.password[0] != 0 &&
-        ReadPasswordFromTerminal("Reenter password: ", again, sizeof(again)) &&
-        std::strcmp(again, options.password) == 0;
-    SecureWipe(again, sizeof(again));
-    if (!same) return Fail(ExitCode::UserBreak, "the passwords were empty or did not match");
+  const bool toStdout = options.archive == "-";
+  const bool quiet = options.common.Quiet();
+  const bool verbose = options.common.Verbose();
+  if (toStdout && options.volumeSize > 0) return Usage("volumes (-v) cannot go to stdout");
+  if (toStdout && IsTerminal(stdout)) {
+    return Fail(ExitCode::FatalError,
+                "an archive is not written to a terminal; redirect stdout or name a file");
   }
+  ErrorReporter::Reset();
+  PasswordOption& password = options.common.Password;
+  std::string passwordError;
+  const ExitCode passwordCode =
+      ResolvePassword(password, PasswordUse::Create, false, passwordError);
+  if (passwordCode != ExitCode::Success) return Fail(passwordCode, passwordError);
 
   std::vector<uint8_t> comment;
   if (!options.commentFile.empty() && !ReadWholeFile(options.commentFile, comment)) {
@@ -667,51 +676,60 @@ int RunAddCommand(const std::vector<std::string>& args) {
   }
   if (options.archive.size() >= kMaxPath) return Usage("the archive name is too long");
 
-  char archiveFull[kMaxPath];
-  FullPathName(options.archive.c_str(), archiveFull);
+  char archiveFull[kMaxPath] = {};
+  if (!toStdout) FullPathName(options.archive.c_str(), archiveFull);
 
   // Collect everything first: the archive itself is left out, and a missing
   // path is reported before anything is written.
-  Collector collector(archiveFull);
+  const ExclusionMasks excludes(options.common.Excludes);
+  Collector collector(archiveFull, excludes);
   bool missing = false;
   std::string removedNote;
-  for (const std::string& path : options.paths) {
+  for (const Operand& operand : options.paths) {
+    const std::string& path = operand.Text;
     std::string removed;
     std::string stored = StoredNameOf(path, removed);
     if (!removed.empty() && removedNote.empty()) {
       removedNote = removed;
-      std::fprintf(stderr, "zof a: removing leading '%s' from names\n", Printable(removed).c_str());
+      if (!quiet) {
+        std::fprintf(stderr, "zof a: removing leading '%s' from names\n",
+                     Printable(removed).c_str());
+      }
     }
-    std::string disk = options.directory.empty() ? path : options.directory + "\\" + path;
-    if (!collector.Add(disk, stored)) missing = true;
+    std::string disk = operand.Directory.empty() ? path : operand.Directory + "\\" + path;
+    if (!collector.Add(disk, stored, path)) missing = true;
   }
 
+  const std::string archiveName = toStdout ? std::string("stdout") : Printable(options.archive);
   if (collector.items.empty()) {
-    return Fail(ExitCode::OpenError,
-                "nothing to add; " + Printable(options.archive) + " was not written");
+    return Fail(ExitCode::OpenError, "nothing to add; " + archiveName + " was not written");
   }
   std::stable_sort(collector.items.begin(), collector.items.end(), StoredNameLess);
 
   // A set of volumes is laid out from the whole archive built in memory; a
   // single archive file is written beside its name and renamed into place
   // when complete, so a failure or an interrupt leaves the old one as it was.
+  // An archive for stdout is made in the temporary folder (the writer seeks
+  // back to finish each header) and copied out when complete.
   const bool volumes = options.volumeSize > 0;
   const std::string target =
       volumes ? FirstVolumeName(options.archive, !options.oldVolumeNames) : options.archive;
-  const std::string refusal = ReplaceableAsArchive(target);
-  if (!refusal.empty()) return Fail(ExitCode::CreateError, refusal);
+  if (!toStdout) {
+    const std::string refusal = ReplaceableAsArchive(target);
+    if (!refusal.empty()) return Fail(ExitCode::CreateError, refusal);
+  }
   // An archive under the name is added to: its entries stay, those of the
   // same names are replaced.
   std::unique_ptr<ExistingArchive> existing;
-  if (FileExists(target.c_str(), nullptr)) {
+  if (!toStdout && FileExists(target.c_str(), nullptr)) {
     existing.reset(new ExistingArchive("a", target));
-    const int code = existing->Open(options.password, options.encryptHeaders);
+    const int code = existing->Open(password.Value, password.Headers);
     if (code >= 0) return code;
     if (!options.levelGiven && existing->Level() > 0) options.level = existing->Level();
     if (existing->Index().Solid()) options.solid = true;
     if (options.solid && options.level == 0) return Usage("solid archives (-s) need -m1..-m5");
-    if (existing->Index().HeadersEncrypted()) options.encryptHeaders = true;
-    if (options.encrypt && !existing->Index().AnyEncrypted() && !options.solid &&
+    if (existing->Index().HeadersEncrypted()) password.Headers = true;
+    if (password.Given && !existing->Index().AnyEncrypted() && !options.solid &&
         !existing->Index().Entries.empty()) {
       std::fprintf(stderr, "zof a: the entries already in %s stay unencrypted\n",
                    Printable(target).c_str());
@@ -725,38 +743,71 @@ int RunAddCommand(const std::vector<std::string>& args) {
   MemoryArchiveOutput memory;
   std::unique_ptr<FileArchiveOutput> archiveFile;
   if (!volumes) {
-    archiveFile.reset(new FileArchiveOutput(options.archive));
+    std::string where = options.archive;
+    if (toStdout && !TemporaryArchiveName(where)) {
+      return Fail(ExitCode::CreateError, "no temporary folder to make the archive for stdout in");
+    }
+    archiveFile.reset(new FileArchiveOutput(where));
     if (!archiveFile->Ok()) {
-      return Fail(ExitCode::CreateError,
-                  Printable(options.archive) + ": cannot create the archive");
+      return Fail(ExitCode::CreateError, Printable(where) + ": cannot create the archive");
     }
   }
   ArchiveOutput& output = volumes ? static_cast<ArchiveOutput&>(memory) : *archiveFile;
-  TheCliHost().SetContext(options.archive);
+  TheCliHost().SetContext(toStdout ? "stdout" : options.archive);
   if (!module.empty() && !volumes) output.Write(module.data(), module.size());
   ArchiveOptions archiveOptions;
   archiveOptions.Solid = options.solid;
   archiveOptions.ServiceLevel = options.level;
-  if (options.encrypt) {
-    archiveOptions.Password = options.password;
-    archiveOptions.EncryptHeaders = options.encryptHeaders;
+  if (password.Given) {
+    archiveOptions.Password = password.Value;
+    archiveOptions.EncryptHeaders = password.Headers;
   }
+  // The progress line counts the bytes the packer has taken in.
+  uint64_t totalBytes = 0;
+  for (const Item& item : collector.items) {
+    if (item.node.Kind == NodeKind::File && item.node.Size > 0) {
+      totalBytes += static_cast<uint64_t>(item.node.Size);
+    }
+  }
+  ProgressLine progress(!quiet && IsTerminal(stderr), totalBytes);
+  archiveOptions.Progress = [&progress](uint64_t bytes) { progress.Add(bytes); };
   ArchiveWriter writer(output, archiveOptions);
   std::unique_ptr<LzEntryEncoder> encoder;
   if (options.level > 0)
     encoder.reset(new LzEntryEncoder(options.level, options.solid, options.filters, options.ppm));
 
-  Progress progress;
+  // -v: a line per entry, on stdout unless the archive goes there.
+  FILE* const news = toStdout ? stderr : stdout;
   bool readFailed = false;
   auto warn = [&](const Item& item, const char* text) {
     progress.Clear();
     Warn(item.diskPath, text);
     readFailed = true;
   };
+  uint64_t doneBytes = 0;
+  uint64_t files = 0;
+  uint64_t folders = 0;
   // Writes item n; false when it could not be stored.
   auto addItem = [&](size_t n) -> bool {
     const Item& item = collector.items[n];
-    progress.Show(n, collector.items.size(), item.storedName);
+    if (item.node.Kind == NodeKind::File && item.node.Size > 0) {
+      doneBytes += static_cast<uint64_t>(item.node.Size);
+    }
+    struct EntryEnd {
+      ProgressLine& line;
+      uint64_t done;
+      ~EntryEnd() { line.EndEntry(done); }
+    } entryEnd{progress, doneBytes};
+    if (verbose) {
+      progress.Clear();
+      std::fprintf(news, "Adding %s\n", Printable(ShownName(item.storedName)).c_str());
+    }
+    progress.StartEntry(item.storedName);
+    if (item.node.Kind == NodeKind::Directory) {
+      ++folders;
+    } else {
+      ++files;
+    }
     EntryInfo info;
     info.Name = item.storedName;
     info.Times.Modification = item.found.modificationTime;
@@ -822,7 +873,7 @@ int RunAddCommand(const std::vector<std::string>& args) {
     plan.ReplaceComment = !options.commentFile.empty();
     plan.Comment.assign(comment.begin(), comment.end());
     plan.Encoder = encoder.get();
-    plan.Password = options.password;
+    plan.Password = password.Value;
     plan.SpoolName = target;
     // A solid archive is packed anew; so is one that -s makes solid.
     const int code = existing->Write(plan, writer, output, options.solid);
@@ -835,13 +886,29 @@ int RunAddCommand(const std::vector<std::string>& args) {
     progress.Clear();
     writer.End();
   }
+  const uint64_t archiveBytes = volumes ? memory.Bytes.size() : output.Tell();
   if (volumes) {
     int code = WriteVolumeSet(memory.Bytes, module, options);
     if (code != 0) return code;
+  } else if (toStdout) {
+    // Copied out; the temporary file goes with its object.
+    SetBinaryMode(stdout);
+    const bool copied = archiveFile->CopyTo([](const uint8_t* data, size_t size) {
+      return std::fwrite(data, 1, size, stdout) == size;
+    });
+    if (!copied || std::fflush(stdout) != 0) {
+      return Fail(ExitCode::WriteError, "cannot write the archive to stdout");
+    }
   } else if (!archiveFile->Commit()) {
     return Fail(ExitCode::CreateError, Printable(options.archive) +
                                            ": cannot put the archive in place; the written copy "
                                            "is removed and an older file is left as it was");
+  }
+  if (verbose) {
+    std::fprintf(news, "%llu files, %llu folders, %s of data in an archive of %s\n",
+                 static_cast<unsigned long long>(files), static_cast<unsigned long long>(folders),
+                 ByteCountText(static_cast<double>(totalBytes)).c_str(),
+                 ByteCountText(static_cast<double>(archiveBytes)).c_str());
   }
   if (collector.skipped) readFailed = true;
   if (missing || !collector.ok) return static_cast<int>(ExitCode::OpenError);

@@ -16,8 +16,11 @@ CliHost::~CliHost() {
 }
 
 void CliHost::AppendLine(const char* line, bool isError) {
-  // Lines carry entry names: whatever they hold is shown, never obeyed.
-  const std::string printable = Printable(line);
+  if (quiet_ && !isError) return;
+  // Lines carry entry names: whatever they hold is shown, never obeyed; their
+  // separators as the system writes them (the texts have no backslash of
+  // their own).
+  const std::string printable = Printable(ShownName(line));
   const char* text = printable.c_str();
   if (isError) {
     // What went to stdout before comes first (one flush per line would cost

@@ -12,6 +12,9 @@ class CliHost : public Host {
 
   // The file that error lines are about ("" for none).
   void SetContext(const std::string& file) { context_ = file; }
+  // -q: error lines only.
+  void SetQuiet(bool quiet) { quiet_ = quiet; }
+  bool Quiet() const { return quiet_; }
 
   void AppendLine(const char* text, bool isError) override;
   void PumpOneMessage() override {}
@@ -24,6 +27,7 @@ class CliHost : public Host {
 
  private:
   std::string context_;
+  bool quiet_ = false;
   Host* previous_;
 };
 

@@ -5,9 +5,21 @@
 
 #include "platform/code_pages.hpp"
 
+std::string ShownName(const std::string& archived) {
+#ifdef _WIN32
+  return archived;
+#else
+  std::string shown = archived;
+  for (char& c : shown) {
+    if (c == '\\') c = '/';
+  }
+  return shown;
+#endif
+}
+
 std::string DisplayName(const FileHeader& header) {
-  if (header.WideName[0] != 0) return Utf16ToUtf8(header.WideName);
-  return OemToAnsiShared(header.Name);
+  if (header.WideName[0] != 0) return ShownName(Utf16ToUtf8(header.WideName));
+  return ShownName(OemToAnsiShared(header.Name));
 }
 
 namespace {
@@ -63,7 +75,14 @@ std::string Printable(const std::string& text, bool keepLines) {
       AppendEscape(out, "\\x%02x", *p++);
       continue;
     }
-    if (keepLines && (c == '\n' || c == '\t')) {
+    if (c == '\\') {
+      // Doubled unless what follows is plain ASCII that cannot make it look
+      // like an escape (not 'x', 'u', a backslash or anything shown escaped).
+      out += '\\';
+      const bool plainNext =
+          p + 1 < end && p[1] >= 0x20 && p[1] < 0x7F && p[1] != 'x' && p[1] != 'u' && p[1] != '\\';
+      if (p + 1 < end && !plainNext) out += '\\';
+    } else if (keepLines && (c == '\n' || c == '\t')) {
       out += static_cast<char>(c);
     } else if (keepLines && c == '\r' && p + 1 < end && p[1] == '\n') {
       // CR LF is a line break: the CR goes.

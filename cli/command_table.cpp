@@ -7,6 +7,13 @@
 #include "cli/lang_template_command.hpp"
 #include "cli/list_command.hpp"
 
+// Masks compare as the system's names do.
+#ifdef _WIN32
+#define kMaskCase ", ignoring case"
+#else
+#define kMaskCase ", with case (a.TXT is not a.txt)"
+#endif
+
 namespace {
 
 int RunExtract(const std::vector<std::string>& args) {
@@ -21,11 +28,11 @@ int RunTest(const std::vector<std::string>& args) {
 const std::vector<CliCommand>& Commands() {
   static const std::vector<CliCommand> commands = {
       {"a", "create an archive from files and folders",
-       "zof a [-m0..-m5] [--ppm[=ORDER[:MEM]]] [-s] [--no-filters] [-p[PW]|-hp[PW]]\n"
-       "      [-vSIZE [--old-volume-names]] [-C DIR] [-z FILE]\n"
-       "      [--sfx[=MODULE] [--lang FILE] [--icon FILE.ico] [--logo FILE.bmp]\n"
-       "      [--version-info K=V]...]\n"
-       "      ARCHIVE PATH...\n"
+       "zof a [-m0..-m5] [--ppm[=ORDER[:MEM]]] [-s] [--no-filters]\n"
+       "      [-p[PW]|-hp[PW]|--password-file FILE [-hp]] [-vSIZE [--old-volume-names]]\n"
+       "      [-q|-v] [-x MASK]... [-z FILE] [--sfx[=MODULE] [--lang FILE] [--icon FILE.ico]\n"
+       "      [--logo FILE.bmp] [--version-info K=V]...]\n"
+       "      ARCHIVE|- [-C DIR] PATH... [-C DIR] [PATH...]\n"
        "    -m0          store the files without compression\n"
        "    -m1..-m5     compress, from fastest (-m1) to smallest (-m5); default -m3;\n"
        "                 -m5 also tries context modelling (PPM) for each block and keeps\n"
@@ -38,12 +45,23 @@ const std::vector<CliCommand>& Commands() {
        "                 before (needs -m1..-m5)\n"
        "    --no-filters do not apply the filters for executable code, bitmaps and audio\n"
        "                 (they are used where they pay; files over 64 MiB are not filtered)\n"
-       "    -p[PW]       encrypt the file data with password PW (asked for when missing)\n"
+       "    -p[PW]       encrypt the file data with password PW, attached to the switch;\n"
+       "                 a bare -p asks for it twice, without echo\n"
        "    -hp[PW]      encrypt the file data and the headers (names too)\n"
-       "    -vSIZE       write a set of volumes of at most SIZE bytes each (suffix k, m or g)\n"
+       "    --password-file FILE  encrypt with the first line of FILE as the password\n"
+       "                 (add a bare -hp to encrypt the headers too)\n"
+       "    -vSIZE       write a set of volumes of at most SIZE bytes each (suffix k, m or g,\n"
+       "                 attached: -v100m; a bare -v means more detail)\n"
        "    --old-volume-names  name volumes ARCHIVE.zof, .z00, .z01 ... instead of\n"
        "                 .part1.zof, .part2.zof ...\n"
-       "    -C DIR       take the PATHs relative to DIR\n"
+       "    -C DIR       take the PATHs after it relative to DIR (the names are stored\n"
+       "                 relative to DIR); a later -C changes it for the PATHs after that\n"
+       "    -x MASK      leave out files and folders that MASK matches (repeatable): the\n"
+       "                 whole name relative to the PATH given or any tail of it after a\n"
+       "                 '/', so *.o and build match at every depth and src/gen only\n"
+       "                 there; '*' and '?' are wildcards" kMaskCase "\n"
+       "    -q, -v       errors only; one line per stored entry and a summary\n"
+       "    ARCHIVE -    write the archive to stdout (not to a terminal; no volumes)\n"
        "    -z FILE      use the text of FILE as the archive comment (the SFX script)\n"
        "    --sfx[=MOD]  write the SFX module MOD (default: zofsfx.exe) in front of the\n"
        "                 archive, making a self-extracting program (an unsigned one:\n"
@@ -75,21 +93,38 @@ const std::vector<CliCommand>& Commands() {
        "  complete; a solid archive is packed anew.",
        RunDeleteCommand},
       {"l", "list the entries and the comment of an archive",
-       "zof l ARCHIVE\n"
+       "zof l [-q|-v] [-pPASSWORD|-p|--password-file FILE] ARCHIVE|- [MASK...]\n"
        "  Shows the comment, then one line per entry: attributes, size, packed size,\n"
-       "  modification time, method and name.",
+       "  modification time, method and name; with MASKs only the entries they select.\n"
+       "    -q           the names alone, one per line\n"
+       "    -v           also the CRC-32, the host system and the Unix mode\n"
+       "    -pPASSWORD   the password of an archive with encrypted headers (attached;\n"
+       "                 a bare -p asks for it)\n"
+       "    ARCHIVE -    read the archive from stdin\n"
+       "  A MASK selects an entry by its name (a folder selects what is below it; '*'\n"
+       "  and '?' are wildcards" kMaskCase "); a MASK that selects\n"
+       "  nothing is named on stderr and the exit code is 1.",
        RunListCommand},
       {"t", "test every entry of an archive (checksums), writing nothing",
-       "zof t [-p PASSWORD] ARCHIVE [MASK...]", RunTest},
+       "zof t [-q|-v] [-pPASSWORD|-p|--password-file FILE] ARCHIVE|- [MASK...]\n"
+       "  Decodes every entry (or those the MASKs select) and checks its CRC, then\n"
+       "  prints the count: \"N entries tested, E errors\" (not with -q). MASKs and\n"
+       "  the password as for zof l.",
+       RunTest},
       {"x", "extract an archive",
-       "zof x [-o DIR] [-y|-n] [--keep-setid] [-p PASSWORD] ARCHIVE [MASK...]\n"
-       "    -o DIR   extract into DIR (default: the current folder)\n"
+       "zof x [-o DIR|-C DIR] [-y|-n] [--keep-setid] [-q|-v]\n"
+       "      [-pPASSWORD|-p|--password-file FILE] ARCHIVE|- [MASK...]\n"
+       "    -o DIR, -C DIR  extract into DIR (default: the current folder)\n"
        "    -y       replace existing files without asking\n"
        "    -n       keep existing files without asking\n"
        "    --keep-setid  restore set-user-ID and set-group-ID bits too\n"
+       "    -q, -v   errors only; the count of entries and errors at the end\n"
+       "    ARCHIVE -  read the archive from stdin (then there is nobody to ask: use\n"
+       "             -y or -n, and -pPASSWORD or --password-file)\n"
        "  Without -y or -n, zof asks before it replaces a file. A replaced file or link\n"
        "  is removed first, never written through. Permission bits and links of entries\n"
-       "  made on Unix are restored; links only after every other entry.",
+       "  made on Unix are restored; links only after every other entry. MASKs and the\n"
+       "  password as for zof l.",
        RunExtract},
       {"lang-template", "write a translation template for installers",
        "zof lang-template FILE\n"

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cli/cli_text.hpp"
+#include "cli/entry_masks.hpp"
 #include "cli/password_prompt.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/exit_code.hpp"
@@ -33,6 +34,7 @@ void FormatDosTime(uint32_t dosTime, char* text, size_t size) {
 ConsoleCallbacks::ConsoleCallbacks(ReplaceMode mode, std::string password, FILE* in, FILE* out)
     : mode_(mode), password_(std::move(password)), in_(in), out_(out) {
   showProgress_ = out_ != nullptr && ZOF_ISATTY(ZOF_FILENO(out_));
+  errorLinesSeen_ = ErrorLineCount;
 }
 
 ConsoleCallbacks::~ConsoleCallbacks() {
@@ -41,8 +43,25 @@ ConsoleCallbacks::~ConsoleCallbacks() {
   std::fill(password_.begin(), password_.end(), '\0');
 }
 
+void ConsoleCallbacks::CountErrors() {
+  if (ErrorLineCount > errorLinesSeen_) ++tally_.Errors;
+  errorLinesSeen_ = ErrorLineCount;
+}
+
+RunTally ConsoleCallbacks::Tally() {
+  CountErrors();
+  return tally_;
+}
+
 bool ConsoleCallbacks::OnFileStart(const char* name, bool skipped) {
   EndProgress();
+  CountErrors();
+  if (!skipped && lastEntry_ != name) {
+    // The parts of an entry split over volumes start one after the other.
+    lastEntry_ = name;
+    ++tally_.Entries;
+    if (masks_ != nullptr) masks_->Match(name);
+  }
   if (testing_ && !skipped) {
     LogInfo("Testing %s", name);
     return RunState == RunStateValue::Running;
@@ -91,7 +110,7 @@ char ConsoleCallbacks::AskOverwrite(char* name, size_t nameSize, uint32_t newDos
   FormatDosTime(newDosTime, time, sizeof(time));
   for (;;) {
     fprintf(out_, "%s already exists. Replace it with the archived file (%lld bytes, %s)?\n",
-            Printable(name).c_str(), static_cast<long long>(newSize), time);
+            Printable(ShownName(name)).c_str(), static_cast<long long>(newSize), time);
     fprintf(out_, "[y]es, [n]o, [a]ll, n[e]ver, [r]ename, [q]uit: ");
     fflush(out_);
     std::string line;
@@ -140,10 +159,11 @@ bool ConsoleCallbacks::AskPassword(int, const char* name, char* buffer, size_t s
     // On a terminal the password is asked for without echo; an empty line
     // cancels. The reader and the job keep it in their own buffers.
     if (in_ == stdin && CanAskPassword()) {
-      std::string prompt = "Password for " + Printable(name) + ": ";
+      std::string prompt = "Password for " + Printable(ShownName(name)) + ": ";
       return ReadPasswordFromTerminal(prompt.c_str(), buffer, size) && buffer[0] != 0;
     }
-    fprintf(out_, "%s is encrypted: give the password with -p PASSWORD\n", Printable(name).c_str());
+    fprintf(out_, "%s is encrypted: give the password with -pPASSWORD or --password-file FILE\n",
+            Printable(ShownName(name)).c_str());
     return false;
   }
   size_t length = password_.size() < size - 1 ? password_.size() : size - 1;
@@ -155,7 +175,7 @@ bool ConsoleCallbacks::AskPassword(int, const char* name, char* buffer, size_t s
 bool ConsoleCallbacks::AskNextVolume(char* name, size_t nameSize) {
   EndProgress();
   fflush(stdout);
-  fprintf(out_, "the next volume %s was not found\n", Printable(name).c_str());
+  fprintf(out_, "the next volume %s was not found\n", Printable(ShownName(name)).c_str());
   // Only a person at a terminal can bring the volume: anything else gives up.
   if (in_ == nullptr || !ZOF_ISATTY(ZOF_FILENO(in_))) return false;
   fprintf(out_, "Type its name, or press Enter to look again, or q to give up: ");

@@ -6,7 +6,17 @@
 
 #include "archive/extract_callbacks.hpp"
 
+class EntryMasks;
+
 enum class ReplaceMode { Ask, ReplaceAll, KeepAll };
+
+// What a run went through: the entries started (an entry split over volumes
+// once) and the errors, counted once for each entry (or stretch before the
+// first one) that reported any.
+struct RunTally {
+  uint64_t Entries = 0;
+  uint64_t Errors = 0;
+};
 
 class ConsoleCallbacks : public ExtractCallbacks {
  public:
@@ -28,9 +38,18 @@ class ConsoleCallbacks : public ExtractCallbacks {
   void EndProgress();
   // zof t: entries are tested, not extracted.
   void SetTesting(bool testing) { testing_ = testing; }
+  // -q: no progress line.
+  void SetQuiet(bool quiet) { showProgress_ = showProgress_ && !quiet; }
+  // The masks of the command line: each entry started is matched against
+  // all of them, so that the ones that selected nothing can be named.
+  void SetMasks(EntryMasks* masks) { masks_ = masks; }
+  // The counts once the run is over.
+  RunTally Tally();
 
  private:
   bool ReadLine(std::string& line);
+  // Counts the errors reported since the last call.
+  void CountErrors();
 
   ReplaceMode mode_;
   std::string password_;
@@ -40,4 +59,8 @@ class ConsoleCallbacks : public ExtractCallbacks {
   int lastPercent_ = -1;
   bool progressShown_ = false;
   bool testing_ = false;
+  EntryMasks* masks_ = nullptr;
+  RunTally tally_;
+  std::string lastEntry_;
+  int errorLinesSeen_;
 };

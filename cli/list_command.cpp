@@ -1,4 +1,5 @@
-// zof l: the comment, then one line per entry.
+// zof l: the comment, then one line per entry (or per entry that a mask
+// selects); with -q the names alone, with -v the checksum, host and mode too.
 #include "cli/list_command.hpp"
 
 #include <algorithm>
@@ -8,18 +9,13 @@
 #include "archive/archive_reader.hpp"
 #include "cli/cli_host.hpp"
 #include "cli/cli_text.hpp"
+#include "cli/command_options.hpp"
 #include "cli/console_callbacks.hpp"
-#include "crypt/secure_wipe.hpp"
+#include "cli/entry_masks.hpp"
+#include "cli/stdin_archive.hpp"
 #include "platform/error_reporter.hpp"
 
 namespace {
-
-// The reader's password buffer, wiped when the listing ends.
-struct PasswordBuffer {
-  explicit PasswordBuffer(const std::string& password) { password.copy(bytes, sizeof(bytes) - 1); }
-  ~PasswordBuffer() { SecureWipe(bytes, sizeof(bytes)); }
-  char bytes[kPasswordBufferSize] = {};
-};
 
 // Installs callbacks for the listing and puts the previous ones back.
 class ScopedCallbacks {
@@ -31,8 +27,11 @@ class ScopedCallbacks {
   ExtractCallbacks* previous_;
 };
 
-int Usage(const char* text) {
-  std::fprintf(stderr, "zof l: %s\nusage: zof l [-p PASSWORD] ARCHIVE\n", text);
+int Usage(const std::string& text) {
+  std::fprintf(stderr,
+               "zof l: %s\nusage: zof l [-q|-v] [-pPASSWORD|-p|--password-file FILE] ARCHIVE|- "
+               "[MASK...]\n",
+               text.c_str());
   return static_cast<int>(ExitCode::FatalError);
 }
 
@@ -56,6 +55,19 @@ std::string AttributeText(const ArchiveReader& reader) {
   return text;
 }
 
+const char* HostName(uint8_t host) {
+  switch (host) {
+    case kHostDos:
+      return "DOS";
+    case kHostWin32:
+      return "Win";
+    case kHostUnix:
+      return "Unix";
+    default:
+      return "?";
+  }
+}
+
 int ExitValue() {
   return static_cast<int>(ErrorReporter::StoredCode);
 }
@@ -63,37 +75,41 @@ int ExitValue() {
 }  // namespace
 
 int RunListCommand(const std::vector<std::string>& args) {
-  std::string archive;
-  std::string password;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-p") {
-      if (i + 1 >= args.size()) return Usage("-p needs a password");
-      password = args[++i];
-    } else if (args[i].size() > 2 && args[i].compare(0, 2, "-p") == 0) {
-      password = args[i].substr(2);
-    } else if (!args[i].empty() && args[i][0] == '-' && archive.empty()) {
-      return Usage(("unknown option " + args[i]).c_str());
-    } else if (archive.empty()) {
-      archive = args[i];
-    } else {
-      return Usage("give exactly one archive");
-    }
-  }
-  if (archive.empty()) return Usage("no archive given");
-  if (password.size() >= kPasswordBufferSize) return Usage("the password is too long");
+  CommandOptions options;
+  std::string error;
+  if (!ParseCommandOptions(args, kSwitchPassword, nullptr, options, error)) return Usage(error);
+  if (options.Operands.empty()) return Usage("no archive given");
+  const std::string archive = options.Operands[0].Text;
   if (archive.size() >= kMaxPath) return Usage("the archive name is too long");
+  EntryMasks masks;
+  for (size_t i = 1; i < options.Operands.size(); ++i) {
+    if (!masks.Add(options.Operands[i].Text)) return Usage("a mask is too long");
+  }
 
   ErrorReporter::Reset();
-  TheCliHost().SetContext(archive);
-  // Encrypted headers: the password from -p, else asked on the terminal.
-  ConsoleCallbacks callbacks(ReplaceMode::KeepAll, password, stdin, stderr);
+  TheCliHost().SetQuiet(options.Quiet());
+  StdinArchive spool;
+  const bool fromStdin = archive == "-";
+  const ExitCode passwordCode =
+      ResolvePassword(options.Password, PasswordUse::Read, fromStdin, error);
+  if (passwordCode != ExitCode::Success) {
+    std::fprintf(stderr, "zof l: %s\n", error.c_str());
+    return static_cast<int>(passwordCode);
+  }
+  if (fromStdin && !spool.Spool(error)) {
+    std::fprintf(stderr, "zof l: %s\n", error.c_str());
+    return static_cast<int>(ExitCode::OpenError);
+  }
+  const std::string path = fromStdin ? spool.Path() : archive;
+  TheCliHost().SetContext(fromStdin ? kStdinName : archive);
+  // Encrypted headers: the password given, else asked on the terminal.
+  ConsoleCallbacks callbacks(ReplaceMode::KeepAll, options.Password.Value,
+                             fromStdin ? nullptr : stdin, stderr);
   ScopedCallbacks scoped(&callbacks);
-  PasswordBuffer passwordBuffer(password);
-  std::fill(password.begin(), password.end(), '\0');
-  ArchiveReader reader(passwordBuffer.bytes);
-  if (!reader.OpenArchive(archive.c_str(), nullptr)) {
+  ArchiveReader reader(options.Password.Value);
+  if (!reader.OpenArchive(path.c_str(), nullptr)) {
     // Not there: the open error; there but no archive: a fatal error.
-    if (!FileExists(archive.c_str(), nullptr)) return static_cast<int>(ExitCode::OpenError);
+    if (!FileExists(path.c_str(), nullptr)) return static_cast<int>(ExitCode::OpenError);
     int code = ExitValue();
     if (code == 0 || code == static_cast<int>(ExitCode::Warning)) {
       code = static_cast<int>(ExitCode::FatalError);
@@ -104,8 +120,11 @@ int RunListCommand(const std::vector<std::string>& args) {
   // A wrong password for encrypted headers closed the archive: nothing to list.
   if (!reader.IsOpen()) return ExitValue();
 
+  // -q: the names alone, one per line (for scripts).
+  const bool namesOnly = options.Quiet();
+  const bool verbose = options.Verbose();
   ByteArray comment;
-  if (ReadComment(reader, comment)) {
+  if (!namesOnly && ReadComment(reader, comment)) {
     std::printf("Comment:\n");
     const std::string text =
         Printable(std::string(reinterpret_cast<const char*>(comment.Data()), comment.Size()), true);
@@ -114,8 +133,11 @@ int RunListCommand(const std::vector<std::string>& args) {
     std::printf("\n");
   }
 
-  std::printf("%-6s %14s %14s  %-19s  %-6s  %s\n", "Attr", "Size", "Packed", "Modified", "Method",
-              "Name");
+  if (!namesOnly) {
+    std::printf("%-6s %14s %14s  %-19s  %-6s  ", "Attr", "Size", "Packed", "Modified", "Method");
+    if (verbose) std::printf("%-8s  %-4s  %-6s  ", "CRC", "Host", "Mode");
+    std::printf("Name\n");
+  }
   uint64_t files = 0;
   uint64_t folders = 0;
   uint64_t totalSize = 0;
@@ -132,23 +154,40 @@ int RunListCommand(const std::vector<std::string>& args) {
       // An entry cut at a volume's end is listed once, at its last part.
       earlierParts += reader.File.FullPackedSize;
     } else if (reader.CurrentType == kFileHeaderType) {
+      const uint8_t host = reader.File.HostSystem;
+      const uint32_t unixMode = host == kHostUnix ? reader.File.Attributes : 0;
       reader.NormalizeAttributes();
       const FileHeader& f = reader.File;
       const uint64_t packed = f.FullPackedSize + earlierParts;
       earlierParts = 0;
-      const bool unknown = f.SizeUnknown();
-      char size[24];
-      if (unknown) {
-        std::snprintf(size, sizeof(size), "?");
-      } else {
-        std::snprintf(size, sizeof(size), "%llu",
-                      static_cast<unsigned long long>(f.FullUnpackedSize));
+      const std::string name = DisplayName(f);
+      if (!masks.Empty() && !masks.Match(name)) {
+        reader.SkipBlock();
+        continue;
       }
-      std::printf("%-6s %14s %14llu  %04u-%02u-%02u %02u:%02u:%02u  %-6s  %s\n",
-                  AttributeText(reader).c_str(), size, static_cast<unsigned long long>(packed),
-                  f.ModTime.Year, f.ModTime.Month, f.ModTime.Day, f.ModTime.Hour, f.ModTime.Minute,
-                  f.ModTime.Second, MethodName(f.Method).c_str(),
-                  Printable(DisplayName(f)).c_str());
+      const bool unknown = f.SizeUnknown();
+      if (namesOnly) {
+        std::printf("%s\n", Printable(name).c_str());
+      } else {
+        char size[24];
+        if (unknown) {
+          std::snprintf(size, sizeof(size), "?");
+        } else {
+          std::snprintf(size, sizeof(size), "%llu",
+                        static_cast<unsigned long long>(f.FullUnpackedSize));
+        }
+        std::printf("%-6s %14s %14llu  %04u-%02u-%02u %02u:%02u:%02u  %-6s  ",
+                    AttributeText(reader).c_str(), size, static_cast<unsigned long long>(packed),
+                    f.ModTime.Year, f.ModTime.Month, f.ModTime.Day, f.ModTime.Hour,
+                    f.ModTime.Minute, f.ModTime.Second, MethodName(f.Method).c_str());
+        if (verbose) {
+          char mode[8] = "-";
+          if (unixMode != 0) std::snprintf(mode, sizeof(mode), "%06o", unixMode & 0xFFFFu);
+          std::printf("%08X  %-4s  %-6s  ", static_cast<unsigned>(f.DataCrc), HostName(host), mode);
+        }
+        std::printf("%s%s\n", Printable(name).c_str(),
+                    verbose && f.HasFlag(FileEncrypted) ? "  (encrypted)" : "");
+      }
       if (reader.IsDirectory()) {
         ++folders;
       } else {
@@ -159,9 +198,14 @@ int RunListCommand(const std::vector<std::string>& args) {
     }
     reader.SkipBlock();
   }
-  std::printf("%llu files, %llu folders, %llu bytes, %llu bytes packed\n",
-              static_cast<unsigned long long>(files), static_cast<unsigned long long>(folders),
-              static_cast<unsigned long long>(totalSize),
-              static_cast<unsigned long long>(totalPacked));
-  return ExitValue();
+  if (!namesOnly) {
+    std::printf("%llu files, %llu folders, %llu bytes, %llu bytes packed\n",
+                static_cast<unsigned long long>(files), static_cast<unsigned long long>(folders),
+                static_cast<unsigned long long>(totalSize),
+                static_cast<unsigned long long>(totalPacked));
+  }
+  std::fflush(stdout);
+  int code = ExitValue();
+  if (masks.ReportUnmatched("zof l") && code == 0) code = static_cast<int>(ExitCode::Warning);
+  return code;
 }

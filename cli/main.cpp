@@ -7,6 +7,7 @@
 
 #include "cli/add_command.hpp"
 #include "cli/cli_host.hpp"
+#include "cli/command_options.hpp"
 #include "cli/command_table.hpp"
 #include "platform/code_pages.hpp"
 #include "platform/exit_code.hpp"
@@ -26,6 +27,8 @@ void PrintHelp(FILE* out) {
   }
   std::fprintf(out, "\n");
   for (const CliCommand& command : Commands()) std::fprintf(out, "%s\n\n", command.Usage);
+  std::fprintf(out, "switches of every command (the password ones for a, l, t and x):\n%s\n\n",
+               kCommonSwitchesUsage);
   std::fprintf(out,
                "examples:\n"
                "  zof a backup.zof docs notes.txt      pack a folder and a file\n"
@@ -33,6 +36,8 @@ void PrintHelp(FILE* out) {
                "                                       make an installer of build/app\n"
                "  zof l backup.zof                     see what is inside\n"
                "  zof x -o restore backup.zof          unpack into the folder restore\n"
+               "  zof a -x '*.o' - src | ssh host zof x -C dest -\n"
+               "                                       copy a tree without object files\n"
                "\n"
                "exit codes: 0 success, 1 warning, 2 fatal error, 3 CRC error, 5 write error,\n"
                "6 open error, 8 out of memory, 9 create error, 255 cancelled.\n");
@@ -57,6 +62,10 @@ int main(int argc, char** argv) {
     PrintHelp(stdout);
     return static_cast<int>(ExitCode::Success);
   }
+  if (name == "--version") {
+    std::printf("%s\n", VersionText());
+    return static_cast<int>(ExitCode::Success);
+  }
   const CliCommand* command = FindCommand(name);
   if (command == nullptr) {
     std::fprintf(stderr, "zof: unknown command '%s' (try 'zof --help')\n", name.c_str());
@@ -64,8 +73,13 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> rest(args.begin() + 1, args.end());
   for (const std::string& arg : rest) {
+    if (arg == "--") break;
     if (arg == "--help" || arg == "-h") {
-      std::printf("%s\n", command->Usage);
+      std::printf("%s\n\nswitches of every command:\n%s\n", command->Usage, kCommonSwitchesUsage);
+      return static_cast<int>(ExitCode::Success);
+    }
+    if (arg == "--version") {
+      std::printf("%s\n", VersionText());
       return static_cast<int>(ExitCode::Success);
     }
   }

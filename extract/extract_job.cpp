@@ -115,8 +115,9 @@ int MatchEntry(ExtractOptions& options, const FileHeader& header, const char* na
   int index = 0;
   while (options.FileMasks.Next(&mask, &wideMask)) {
     ++index;
-    if (MatchPathMask(mask, name)) {
-      *exact = CompareNoCase(mask, name) == 0;
+    if (MatchPathMask(mask, name, options.MasksMatchCase)) {
+      *exact =
+          (options.MasksMatchCase ? StringCompare(mask, name) : CompareNoCase(mask, name)) == 0;
       return index;
     }
   }

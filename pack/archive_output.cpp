@@ -108,3 +108,16 @@ bool FileArchiveOutput::Commit() {
   DeleteByName(temporary_.c_str(), nullptr);
   return false;
 }
+
+bool FileArchiveOutput::CopyTo(const std::function<bool(const uint8_t* data, size_t size)>& sink) {
+  if (!file_.IsOpen()) return false;
+  Flush();
+  if (!file_.Seek(0, SeekOrigin::Begin)) return false;
+  std::vector<uint8_t> buffer(size_t(1) << 20);
+  for (;;) {
+    const int got = file_.Read(buffer.data(), static_cast<int>(buffer.size()));
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (!sink(buffer.data(), static_cast<size_t>(got))) return false;
+  }
+}

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,11 @@ class FileArchiveOutput : public ArchiveOutput {
   // temporary file gone) when that failed.
   bool Commit();
   const std::string& TemporaryName() const { return temporary_; }
+  // Hands every byte written so far, from the start, to sink in pieces (for
+  // an archive that goes to a stream once complete; the file stays
+  // uncommitted; nothing is written after it). False when reading back
+  // failed or sink returned false.
+  bool CopyTo(const std::function<bool(const uint8_t* data, size_t size)>& sink);
 
   static constexpr size_t kBufferSize = size_t(1) << 20;
 

@@ -22,6 +22,7 @@ bool StoredEncoder::Encode(const EntryReader& read, const PackedSink& sink) {
     if (got < 0) return false;
     if (got == 0) return true;
     sink(buffer_.data(), static_cast<size_t>(got));
+    if (progress_ != nullptr && *progress_) (*progress_)(static_cast<uint64_t>(got));
   }
 }
 
@@ -185,7 +186,7 @@ bool ArchiveWriter::AddFile(const EntryInfo& info, int64_t size, const EntryRead
       return ok;
     }
     output_.Seek(start);
-    const bool stored = WriteEntry(info, size, read, &stored_);
+    const bool stored = WriteEntry(info, size, read, &stored_, nullptr, false);
     output_.Truncate();
     if (options_.Solid) {
       encoder->RestartStream();
@@ -214,19 +215,22 @@ bool ArchiveWriter::AddFile(const EntryInfo& info, int64_t size, const EntryRead
     WriteEntry(info, size, VectorReader(data, offset), &stored_);
     return false;
   }
+  // The packing here is the progress; writing the chosen form is not.
   std::vector<uint8_t> packed;
+  encoder->SetProgress(&options_.Progress);
   encoder->Encode(VectorReader(data, offset), [&](const uint8_t* bytes, size_t count) {
     packed.insert(packed.end(), bytes, bytes + count);
   });
+  encoder->SetProgress(nullptr);
   offset = 0;
   if (packed.size() >= data.size())
-    return WriteEntry(info, size, VectorReader(data, offset), &stored_);
+    return WriteEntry(info, size, VectorReader(data, offset), &stored_, nullptr, false);
   PrepackedEncoder prepacked(*encoder, packed, readBuffer_);
-  return WriteEntry(info, size, VectorReader(data, offset), &prepacked);
+  return WriteEntry(info, size, VectorReader(data, offset), &prepacked, nullptr, false);
 }
 
 bool ArchiveWriter::WriteEntry(const EntryInfo& info, int64_t size, const EntryReader& read,
-                               EntryEncoder* encoder, uint64_t* packedBefore) {
+                               EntryEncoder* encoder, uint64_t* packedBefore, bool report) {
   if (encoder == nullptr) encoder = &stored_;
   FileHeaderFields fields = FieldsFor(info);
   fields.Method = encoder->Method();
@@ -272,6 +276,7 @@ bool ArchiveWriter::WriteEntry(const EntryInfo& info, int64_t size, const EntryR
     packed += count;
   };
   bool ok;
+  if (report) encoder->SetProgress(&options_.Progress);
   if (encrypt) {
     EncryptingStream stream(options_.Password, fields.Salt, fields.NeededVersion >= kVersion36,
                             sink);
@@ -285,6 +290,7 @@ bool ArchiveWriter::WriteEntry(const EntryInfo& info, int64_t size, const EntryR
     plainPacked = packed;
   }
   if (packedBefore != nullptr) *packedBefore = plainPacked;
+  if (report) encoder->SetProgress(nullptr);
 
   const uint64_t end = output_.Tell();
   fields.PackedSize = packed;

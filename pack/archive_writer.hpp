@@ -23,6 +23,9 @@ using EntryReader = std::function<int64_t(uint8_t* buffer, size_t size)>;
 EntryReader VectorReader(const std::vector<uint8_t>& bytes, size_t& offset);
 // Receives packed bytes.
 using PackedSink = std::function<void(const uint8_t* data, size_t size)>;
+// Receives the count of an entry's bytes packed since the last call; called
+// once per block an encoder finishes (progress of the packer).
+using PackProgress = std::function<void(uint64_t bytes)>;
 
 class EntryEncoder {
  public:
@@ -35,6 +38,11 @@ class EntryEncoder {
   // The next entry starts a new packed stream instead of continuing this one
   // (an entry of a solid archive was stored in the end).
   virtual void RestartStream() {}
+  // Where the following Encode calls report their progress (nullptr: nowhere).
+  void SetProgress(const PackProgress* progress) { progress_ = progress; }
+
+ protected:
+  const PackProgress* progress_ = nullptr;
 };
 
 // Method 0x30: the data as it is.
@@ -61,6 +69,9 @@ struct ArchiveOptions {
   const char* Password = nullptr;
   bool EncryptHeaders = false;
   uint8_t KeyVersion = kVersion36;
+  // Progress: the bytes of the entries' data as they are packed, each byte
+  // once (a file packed twice to pick the smaller form counts once).
+  PackProgress Progress;
 };
 
 // What the writer stores about one entry besides its data.
@@ -131,9 +142,10 @@ class ArchiveWriter {
   void WriteBytes(const std::vector<uint8_t>& bytes) { output_.Write(bytes.data(), bytes.size()); }
   bool Encrypting() const { return options_.Password != nullptr && options_.Password[0] != 0; }
   // Writes the entry's header, its data through encoder and the final header.
-  // packed (optional) receives the packed size before encryption.
+  // packed (optional) receives the packed size before encryption; report:
+  // the encoder's progress goes to options_.Progress.
   bool WriteEntry(const EntryInfo& info, int64_t size, const EntryReader& read,
-                  EntryEncoder* encoder, uint64_t* packed = nullptr);
+                  EntryEncoder* encoder, uint64_t* packed = nullptr, bool report = true);
   // A block header after the main header: encrypted with salt when headers are.
   void WriteHeader(const std::vector<uint8_t>& header, const uint8_t* salt = nullptr);
 

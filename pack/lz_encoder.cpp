@@ -285,6 +285,7 @@ bool LzEncoder::EncodeEntry(const EntryReader& read, const PackedSink& sink, boo
     }
     std::vector<uint8_t> bytes = out.TakeBytes();
     if (!bytes.empty()) sink(bytes.data(), bytes.size());
+    if (progress_ != nullptr && *progress_) (*progress_)(pos_ - blockStart);
     if (last) break;
   }
   records_.clear();

@@ -67,6 +67,10 @@ class LzEncoder {
   };
   void SetFilterRecords(std::vector<FilterRecordAt> records) { records_ = std::move(records); }
 
+  // Where EncodeEntry reports the bytes of each block it has packed
+  // (nullptr: nowhere).
+  void SetProgress(const PackProgress* progress) { progress_ = progress; }
+
   // PPM blocks from the next EncodeEntry on (call before the first entry;
   // Mode::Never, the default, writes LZ blocks only).
   void UsePpm(const PpmUse& use);
@@ -101,6 +105,7 @@ class LzEncoder {
 
   std::vector<FilterRecordAt> records_;
   size_t nextRecord_ = 0;
+  const PackProgress* progress_ = nullptr;
   uint32_t entryStart_ = 0;
   uint32_t hardEnd_ = 0;  // no copy may reach past this position (a record or the data end)
 

@@ -48,6 +48,7 @@ uint8_t LzEntryEncoder::Method() const {
 }
 
 bool LzEntryEncoder::Encode(const EntryReader& read, const PackedSink& sink) {
+  encoder_.SetProgress(progress_);
   bool continues = solid_ && started_;
   started_ = true;
   if (!continues) records_.Reset();  // the decoder drops all filters here
@@ -105,17 +106,28 @@ bool LzEntryEncoder::EncodeSmaller(const std::vector<uint8_t>& plain,
   auto collect = [](std::vector<uint8_t>& to) {
     return [&to](const uint8_t* bytes, size_t size) { to.insert(to.end(), bytes, bytes + size); };
   };
+  // Each pass reports half of its bytes, so the entry counts once.
+  uint64_t carried = 0;
+  const PackProgress half = [this, &carried](uint64_t bytes) {
+    carried += bytes;
+    if (carried >= 2 && progress_ != nullptr && *progress_) (*progress_)(carried / 2);
+    carried %= 2;
+  };
   size_t offset = 0;
   const EntryReader none = [](uint8_t*, size_t) -> int64_t { return 0; };
   encoder_.SetFilterRecords(std::move(records));
+  encoder_.SetProgress(&half);
   encoder_.EncodeEntry(ChainedReader(filtered, offset, true, false, none), collect(withFilters),
                        false);
+  encoder_.SetProgress(progress_);
   if (!trial_) {
     trial_.reset(new LzEncoder(level_));
     trial_->UsePpm(ppm_);
   }
   offset = 0;
+  trial_->SetProgress(&half);
   trial_->EncodeEntry(ChainedReader(plain, offset, true, false, none), collect(without), false);
+  trial_->SetProgress(nullptr);
   const std::vector<uint8_t>& smaller =
       withFilters.size() <= without.size() ? withFilters : without;
   sink(smaller.data(), smaller.size());

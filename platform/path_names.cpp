@@ -31,9 +31,17 @@ const WideChar* SkipNetworkRootW(const WideChar* s) {
   return share == nullptr ? nullptr : share + 1;
 }
 
-bool MatchFrom(const char* mask, const char* name);
+bool MatchFrom(const char* mask, const char* name, bool matchCase);
 
-bool MatchStar(const char* mask, const char* name) {
+int CompareCase(const char* a, const char* b, bool matchCase) {
+  return matchCase ? StringCompare(a, b) : CompareNoCase(a, b);
+}
+
+int CompareCaseN(const char* a, const char* b, size_t n, bool matchCase) {
+  return matchCase ? StringCompareN(a, b, n) : CompareNoCaseN(a, b, n);
+}
+
+bool MatchStar(const char* mask, const char* name, bool matchCase) {
   // A run of stars followed by anything but '.' matches as one star does,
   // except that the extra stars need a name that has not ended. Folding the run
   // keeps masks such as "*****x" from backtracking once per star.
@@ -53,29 +61,31 @@ bool MatchStar(const char* mask, const char* name) {
     if (dot != nullptr) {
       name = dot;
       if (FindFirstOf(mask, "*?") == nullptr && FindChar(dot + 1, '.') == nullptr)
-        return CompareNoCase(mask + 1, dot + 1) == 0;
+        return CompareCase(mask + 1, dot + 1, matchCase) == 0;
     }
   }
   for (; *name != 0; name++) {
-    if (MatchFrom(mask, name)) return true;
+    if (MatchFrom(mask, name, matchCase)) return true;
   }
   return false;
 }
 
-bool MatchFrom(const char* mask, const char* name) {
+bool MatchFrom(const char* mask, const char* name, bool matchCase) {
   for (;;) {
-    const char m = UpperAnsiChar(static_cast<uint8_t>(*mask++));
-    const char n = UpperAnsiChar(static_cast<uint8_t>(*name));
+    const uint8_t rawMask = static_cast<uint8_t>(*mask++);
+    const uint8_t rawName = static_cast<uint8_t>(*name);
+    const char m = matchCase ? static_cast<char>(rawMask) : UpperAnsiChar(rawMask);
+    const char n = matchCase ? static_cast<char>(rawName) : UpperAnsiChar(rawName);
     if (m == 0) return n == 0;
     if (m == '?') {
       if (n == 0) return false;
       name++;
     } else if (m == '*') {
-      return MatchStar(mask, name);
+      return MatchStar(mask, name, matchCase);
     } else if (m == n) {
       name++;
     } else if (m == '.' && n == 0) {
-      return MatchFrom(mask, name);
+      return MatchFrom(mask, name, matchCase);
     } else {
       return false;
     }
@@ -248,13 +258,13 @@ const WideChar* SafeRelativeNameW(const WideChar* name, WideChar* output, size_t
   return s;
 }
 
-bool MatchWildcard(const char* mask, const char* name) {
-  return MatchFrom(mask, name);
+bool MatchWildcard(const char* mask, const char* name, bool matchCase) {
+  return MatchFrom(mask, name, matchCase);
 }
 
-bool MatchPathMask(const char* mask, const char* name) {
+bool MatchPathMask(const char* mask, const char* name, bool matchCase) {
   const size_t maskLength = StringLength(mask);
-  if (StringLength(name) >= maskLength && CompareNoCaseN(name, mask, maskLength) == 0) {
+  if (StringLength(name) >= maskLength && CompareCaseN(name, mask, maskLength, matchCase) == 0) {
     const char next = name[maskLength];
     if (next == 0 || next == '\\' || next == '/') return true;
   }
@@ -262,16 +272,16 @@ bool MatchPathMask(const char* mask, const char* name) {
   char nameDir[kMaxPath];
   CopyDirPart(mask, maskDir, sizeof(maskDir));
   CopyDirPart(name, nameDir, sizeof(nameDir));
-  if (CompareNoCase(mask, nameDir) == 0) return true;
-  if (HasWildcards(maskDir, nullptr)) return MatchWildcard(mask, name);
+  if (CompareCase(mask, nameDir, matchCase) == 0) return true;
+  if (HasWildcards(maskDir, nullptr)) return MatchWildcard(mask, name, matchCase);
   if (HasWildcards(mask, nullptr)) {
     const size_t dirLength = StringLength(maskDir);
-    if (dirLength != 0 && CompareNoCaseN(nameDir, maskDir, dirLength) != 0) return false;
-  } else if (CompareNoCase(maskDir, nameDir) != 0) {
+    if (dirLength != 0 && CompareCaseN(nameDir, maskDir, dirLength, matchCase) != 0) return false;
+  } else if (CompareCase(maskDir, nameDir, matchCase) != 0) {
     return false;
   }
   const char* m = NamePart(mask);
   const char* e = NamePart(name);
   if (CompareNoCaseN(e, "__zof_", 6) == 0) return false;
-  return MatchWildcard(m, e);
+  return MatchWildcard(m, e, matchCase);
 }

@@ -44,18 +44,18 @@ foreach(mode m0p m3p m3sp m0hp m3shp)
     message(FATAL_ERROR "${mode}: file data stored in the clear")
   endif()
 
-  zof(${mode}_extract 0 "" x -p ${password} -o ${work}/${mode} ${archive})
+  zof(${mode}_extract 0 "" x -p${password} -o ${work}/${mode} ${archive})
   expect_same_tree(${mode} ${ROOT}/tree ${work}/${mode}/tree)
-  zof(${mode}_test 0 "Testing tree.hello\\.txt" t -p ${password} ${archive})
+  zof(${mode}_test 0 "Testing tree.hello\\.txt" t -p${password} ${archive})
 
   zof(${mode}_wrong 3 "CRC failed in the encrypted file [^\n]*\\(wrong password \\?\\)"
-      x -p wrong-${password}x -o ${work}/${mode}_wrong ${archive})
+      x -pwrong-${password}x -o ${work}/${mode}_wrong ${archive})
   expect_no_files(${mode}_wrong ${work}/${mode}_wrong)
 
   if(mode MATCHES "hp$")
     # Headers: the listing needs the password and shows nothing without it.
-    zof(${mode}_list 0 "^Comment:\nTitle=Round trip\n.*hello\\.txt" l -p ${password} ${archive})
-    zof(${mode}_list_wrong 3 "CRC failed in the encrypted file" l -p wrong ${archive})
+    zof(${mode}_list 0 "^Comment:\nTitle=Round trip\n.*hello\\.txt" l -p${password} ${archive})
+    zof(${mode}_list_wrong 3 "CRC failed in the encrypted file" l -pwrong ${archive})
     if(output MATCHES "hello\\.txt|Attr")
       message(FATAL_ERROR "${mode}: a listing with the wrong password:\n${output}")
     endif()

@@ -63,7 +63,7 @@ foreach(mode m0 m3 m3s)
 endforeach()
 
 # A folder's entries follow it, folder by folder.
-zof("list" 0 "a b\\.txt\n.*alpha\\.txt\n.*b\\.txt\n.*  m\n.*  m\\\\deeper\n.*  m\\\\deeper\\\\x\\.bin\n.*  m\\\\inner\\.txt\n.*  m\\.txt\n.*  zeta\\.txt\n"
+zof("list" 0 "a b\\.txt\n.*alpha\\.txt\n.*b\\.txt\n.*  m\n.*  m/deeper\n.*  m/deeper/x\\.bin\n.*  m/inner\\.txt\n.*  m\\.txt\n.*  zeta\\.txt\n"
     l ${work}/m0_one.zof)
 
 # SOURCE_DATE_EPOCH: the newer files are stored with the epoch.
