@@ -38,7 +38,8 @@ bool EntryMasks::Match(const std::string& name) {
   if (archived.size() >= kMaxPath) return false;
   bool any = false;
   for (size_t i = 0; i < masks_.size(); ++i) {
-    if (MatchPathMask(masks_[i].c_str(), archived.c_str(), kMasksMatchCase)) {
+    if (kMasksMatchCase ? MatchPathMaskCase(masks_[i].c_str(), archived.c_str())
+                        : MatchPathMask(masks_[i].c_str(), archived.c_str())) {
       matched_[i] = true;
       any = true;
     }
@@ -71,7 +72,10 @@ bool ExclusionMasks::Excludes(const std::string& name) const {
   for (size_t start = 0; start < path.size();) {
     const char* tail = path.c_str() + start;
     for (const std::string& mask : masks_) {
-      if (MatchWildcard(mask.c_str(), tail, kMasksMatchCase)) return true;
+      if (kMasksMatchCase ? MatchWildcardCase(mask.c_str(), tail)
+                          : MatchWildcard(mask.c_str(), tail)) {
+        return true;
+      }
     }
     const size_t slash = path.find('/', start);
     if (slash == std::string::npos) break;

@@ -113,11 +113,15 @@ int MatchEntry(ExtractOptions& options, const FileHeader& header, const char* na
   const char* mask;
   const WideChar* wideMask;
   int index = 0;
+#ifdef _WIN32
+  const bool matchCase = false;  // Windows names ignore case
+#else
+  const bool matchCase = options.MasksMatchCase;
+#endif
   while (options.FileMasks.Next(&mask, &wideMask)) {
     ++index;
-    if (MatchPathMask(mask, name, options.MasksMatchCase)) {
-      *exact =
-          (options.MasksMatchCase ? StringCompare(mask, name) : CompareNoCase(mask, name)) == 0;
+    if (matchCase ? MatchPathMaskCase(mask, name) : MatchPathMask(mask, name)) {
+      *exact = (matchCase ? StringCompare(mask, name) : CompareNoCase(mask, name)) == 0;
       return index;
     }
   }

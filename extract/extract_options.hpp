@@ -13,8 +13,8 @@ struct ExtractOptions {
   // 'X' extracts with the stored paths; 'T' tests (decodes and checks, writes nothing).
   char CommandLetter = 'X';
   NameList FileMasks;
-  // Masks match with case (zof on POSIX, as the system's names do); the
-  // module ignores case, as Windows does.
+  // Masks match with case (zof on POSIX, as the system's names do); Windows
+  // builds ignore case whatever this says, as Windows names do.
   bool MasksMatchCase = false;
   NameList ArchiveNames;
   // For encrypted headers; the archive reader stores a password typed at its prompt here.

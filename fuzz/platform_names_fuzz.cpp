@@ -58,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (stars <= 3) {
     MatchWildcard(mask, name + half);
     MatchPathMask(mask, name + half);
+    MatchWildcardCase(mask, name + half);
+    MatchPathMaskCase(mask, name + half);
   }
 
   char buffer[kMaxPath];

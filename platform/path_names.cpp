@@ -31,17 +31,28 @@ const WideChar* SkipNetworkRootW(const WideChar* s) {
   return share == nullptr ? nullptr : share + 1;
 }
 
-bool MatchFrom(const char* mask, const char* name, bool matchCase);
+// The matchers come in two forms, ignoring case (the module's) and with
+// case; each program links only the form it uses.
+template <bool MatchCase>
+bool MatchFrom(const char* mask, const char* name);
 
-int CompareCase(const char* a, const char* b, bool matchCase) {
-  return matchCase ? StringCompare(a, b) : CompareNoCase(a, b);
+template <bool MatchCase>
+int CompareCase(const char* a, const char* b) {
+  return MatchCase ? StringCompare(a, b) : CompareNoCase(a, b);
 }
 
-int CompareCaseN(const char* a, const char* b, size_t n, bool matchCase) {
-  return matchCase ? StringCompareN(a, b, n) : CompareNoCaseN(a, b, n);
+template <bool MatchCase>
+int CompareCaseN(const char* a, const char* b, size_t n) {
+  return MatchCase ? StringCompareN(a, b, n) : CompareNoCaseN(a, b, n);
 }
 
-bool MatchStar(const char* mask, const char* name, bool matchCase) {
+template <bool MatchCase>
+char FoldCase(const char* c) {
+  return MatchCase ? *c : UpperAnsiChar(static_cast<uint8_t>(*c));
+}
+
+template <bool MatchCase>
+bool MatchStar(const char* mask, const char* name) {
   // A run of stars followed by anything but '.' matches as one star does,
   // except that the extra stars need a name that has not ended. Folding the run
   // keeps masks such as "*****x" from backtracking once per star.
@@ -61,35 +72,59 @@ bool MatchStar(const char* mask, const char* name, bool matchCase) {
     if (dot != nullptr) {
       name = dot;
       if (FindFirstOf(mask, "*?") == nullptr && FindChar(dot + 1, '.') == nullptr)
-        return CompareCase(mask + 1, dot + 1, matchCase) == 0;
+        return CompareCase<MatchCase>(mask + 1, dot + 1) == 0;
     }
   }
   for (; *name != 0; name++) {
-    if (MatchFrom(mask, name, matchCase)) return true;
+    if (MatchFrom<MatchCase>(mask, name)) return true;
   }
   return false;
 }
 
-bool MatchFrom(const char* mask, const char* name, bool matchCase) {
+template <bool MatchCase>
+bool MatchFrom(const char* mask, const char* name) {
   for (;;) {
-    const uint8_t rawMask = static_cast<uint8_t>(*mask++);
-    const uint8_t rawName = static_cast<uint8_t>(*name);
-    const char m = matchCase ? static_cast<char>(rawMask) : UpperAnsiChar(rawMask);
-    const char n = matchCase ? static_cast<char>(rawName) : UpperAnsiChar(rawName);
+    const char m = FoldCase<MatchCase>(mask++);
+    const char n = FoldCase<MatchCase>(name);
     if (m == 0) return n == 0;
     if (m == '?') {
       if (n == 0) return false;
       name++;
     } else if (m == '*') {
-      return MatchStar(mask, name, matchCase);
+      return MatchStar<MatchCase>(mask, name);
     } else if (m == n) {
       name++;
     } else if (m == '.' && n == 0) {
-      return MatchFrom(mask, name, matchCase);
+      return MatchFrom<MatchCase>(mask, name);
     } else {
       return false;
     }
   }
+}
+
+template <bool MatchCase>
+bool MatchPathMaskT(const char* mask, const char* name) {
+  const size_t maskLength = StringLength(mask);
+  if (StringLength(name) >= maskLength && CompareCaseN<MatchCase>(name, mask, maskLength) == 0) {
+    const char next = name[maskLength];
+    if (next == 0 || next == '\\' || next == '/') return true;
+  }
+  char maskDir[kMaxPath];
+  char nameDir[kMaxPath];
+  CopyDirPart(mask, maskDir, sizeof(maskDir));
+  CopyDirPart(name, nameDir, sizeof(nameDir));
+  if (CompareCase<MatchCase>(mask, nameDir) == 0) return true;
+  if (HasWildcards(maskDir, nullptr)) return MatchFrom<MatchCase>(mask, name);
+  if (HasWildcards(mask, nullptr)) {
+    const size_t dirLength = StringLength(maskDir);
+    if (dirLength != 0 && CompareCaseN<MatchCase>(nameDir, maskDir, dirLength) != 0) return false;
+  } else if (CompareCase<MatchCase>(maskDir, nameDir) != 0) {
+    return false;
+  }
+  const char* m = NamePart(mask);
+  const char* e = NamePart(name);
+  if (CompareNoCaseN(e, "__zof_", 6) == 0) return false;
+  return MatchFrom<MatchCase>(m, e);
 }
 
 }  // namespace
@@ -258,30 +293,18 @@ const WideChar* SafeRelativeNameW(const WideChar* name, WideChar* output, size_t
   return s;
 }
 
-bool MatchWildcard(const char* mask, const char* name, bool matchCase) {
-  return MatchFrom(mask, name, matchCase);
+bool MatchWildcard(const char* mask, const char* name) {
+  return MatchFrom<false>(mask, name);
 }
 
-bool MatchPathMask(const char* mask, const char* name, bool matchCase) {
-  const size_t maskLength = StringLength(mask);
-  if (StringLength(name) >= maskLength && CompareCaseN(name, mask, maskLength, matchCase) == 0) {
-    const char next = name[maskLength];
-    if (next == 0 || next == '\\' || next == '/') return true;
-  }
-  char maskDir[kMaxPath];
-  char nameDir[kMaxPath];
-  CopyDirPart(mask, maskDir, sizeof(maskDir));
-  CopyDirPart(name, nameDir, sizeof(nameDir));
-  if (CompareCase(mask, nameDir, matchCase) == 0) return true;
-  if (HasWildcards(maskDir, nullptr)) return MatchWildcard(mask, name, matchCase);
-  if (HasWildcards(mask, nullptr)) {
-    const size_t dirLength = StringLength(maskDir);
-    if (dirLength != 0 && CompareCaseN(nameDir, maskDir, dirLength, matchCase) != 0) return false;
-  } else if (CompareCase(maskDir, nameDir, matchCase) != 0) {
-    return false;
-  }
-  const char* m = NamePart(mask);
-  const char* e = NamePart(name);
-  if (CompareNoCaseN(e, "__zof_", 6) == 0) return false;
-  return MatchWildcard(m, e, matchCase);
+bool MatchWildcardCase(const char* mask, const char* name) {
+  return MatchFrom<true>(mask, name);
+}
+
+bool MatchPathMask(const char* mask, const char* name) {
+  return MatchPathMaskT<false>(mask, name);
+}
+
+bool MatchPathMaskCase(const char* mask, const char* name) {
+  return MatchPathMaskT<true>(mask, name);
 }

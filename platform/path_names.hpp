@@ -42,8 +42,10 @@ void PathRoot(const char* path, char* root, size_t size);
 const char* SafeRelativeName(const char* name, char* output = nullptr, size_t size = kMaxPath);
 const WideChar* SafeRelativeNameW(const WideChar* name, WideChar* output = nullptr,
                                   size_t size = kMaxPath);
-// One mask against one name, ignoring case unless matchCase.
-bool MatchWildcard(const char* mask, const char* name, bool matchCase = false);
-// True when the archived name (with its path) is selected by the mask; case
-// is ignored unless matchCase.
-bool MatchPathMask(const char* mask, const char* name, bool matchCase = false);
+// One mask against one name, ignoring case (Case: with case).
+bool MatchWildcard(const char* mask, const char* name);
+bool MatchWildcardCase(const char* mask, const char* name);
+// True when the archived name (with its path) is selected by the mask,
+// ignoring case (Case: with case).
+bool MatchPathMask(const char* mask, const char* name);
+bool MatchPathMaskCase(const char* mask, const char* name);

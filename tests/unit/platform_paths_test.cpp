@@ -249,6 +249,28 @@ TEST(MatchPathMask, Table) {
     EXPECT_EQ(MatchPathMask(c.mask, c.name), c.match) << c.mask << " vs " << c.name;
 }
 
+// The forms with case: the same rules, letters compared as they are.
+TEST(MatchPathMask, WithCase) {
+  const struct {
+    const char* mask;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.txt", "a\\b\\c.txt", true},      {"*.txt", "a\\b\\c.TXT", false},
+      {"*.TXT", "a\\b\\c.TXT", true},      {"doc", "doc\\a.txt", true},
+      {"Doc", "doc\\a.txt", false},        {"doc\\", "DOC\\a.txt", false},
+      {"doc\\*.txt", "Doc\\a.txt", false}, {"doc\\a.txt", "doc\\a.txt", true},
+      {"d?c\\A*", "doc\\abc", false},      {"*.", "README", true},
+      {"readme.*", "README", false},       {"*", "sub\\__ZOF_tmp", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MatchPathMaskCase(c.mask, c.name), c.match) << c.mask << " vs " << c.name;
+  }
+  EXPECT_TRUE(MatchWildcardCase("a*B?", "axxBy"));
+  EXPECT_FALSE(MatchWildcardCase("a*B?", "axxby"));
+  EXPECT_TRUE(MatchWildcard("a*B?", "axxby"));
+}
+
 TEST(HasWildcards, WideNameWinsWhenPresent) {
   EXPECT_TRUE(HasWildcards("a*", nullptr));
   EXPECT_FALSE(HasWildcards("a*", u"plain"));
