@@ -8,8 +8,8 @@
 #include "crypt/secure_wipe.hpp"
 
 const char kCommonSwitchesUsage[] =
-    "  -pPASSWORD   the password, attached to the switch (-p secret, with a space, is\n"
-    "               not a password: \"secret\" would be the next argument)\n"
+    "  -pPASSWORD   the password, attached to the switch (in -p secret, with a space,\n"
+    "               the bare -p asks for it and secret is the next argument)\n"
     "  -p           ask for the password on the terminal, without echo\n"
     "  --password-file FILE  read the password from the first line of FILE (keeps it\n"
     "               out of the process list)\n"
