@@ -51,7 +51,7 @@ endforeach()
 
 foreach(kind filtered solid)
   if(kind STREQUAL "solid")
-    set(password -p filter-key)
+    set(password -pfilter-key)
   else()
     set(password)
   endif()
