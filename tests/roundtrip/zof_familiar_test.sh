@@ -165,6 +165,7 @@ while IFS='|' read -r masks expected; do
   read -r -a list <<<"$masks"
   args=()
   for mask in "${list[@]}"; do args+=(-x "$mask"); done
+  rm -f excl.zof
   run 0 "$zof" a -m0 "${args[@]}" excl.zof tree
   got=$(names excl.zof)
   [ "$got" = "$expected" ] || fail "-x $masks: '$got', expected '$expected'"
