@@ -26,6 +26,7 @@
 #include "crypt/secure_wipe.hpp"
 #include "pack/archive_update.hpp"
 #include "pack/archive_writer.hpp"
+#include "pack/entry_pack_pool.hpp"
 #include "pack/lz_entry_encoder.hpp"
 #include "pack/module_branding.hpp"
 #include "pack/open_file_entry.hpp"
@@ -45,6 +46,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: zof a [SWITCHES] ARCHIVE|- [-C DIR] PATH... (the switches: zof a --help)";
 constexpr const char* kDefaultModule = "zofsfx.exe";
+constexpr int kMaxThreads = 256;
 
 int Fail(ExitCode code, const std::string& text) {
   std::fprintf(stderr, "zof a: %s\n", text.c_str());
@@ -68,6 +70,7 @@ struct AddOptions {
   std::string commentFile;
   int level = 3;  // -m0 stores, -m1..-m5 compress (fastest .. smallest)
   bool levelGiven = false;
+  int threads = 0;      // -mtN packs with N threads; 0: one per core
   bool solid = false;   // -s
   bool filters = true;  // --no-filters clears it
   PpmUse ppm;           // --ppm forces PPM blocks; -m5 chooses the smaller per block
@@ -368,6 +371,19 @@ int ParseOwnSwitch(const std::string& arg, const std::string* next, std::string&
   if (arg.size() == 3 && arg.compare(0, 2, "-m") == 0 && arg[2] >= '0' && arg[2] <= '5') {
     options.level = arg[2] - '0';
     options.levelGiven = true;
+    return 1;
+  }
+  if (arg.compare(0, 3, "-mt") == 0) {
+    int n = 0;
+    for (size_t k = 3; k < arg.size() && n <= kMaxThreads; ++k) {
+      n = arg[k] >= '0' && arg[k] <= '9' ? n * 10 + (arg[k] - '0') : -1;
+      if (n < 0) break;
+    }
+    if (arg.size() == 3 || n < 1 || n > kMaxThreads) {
+      error = "-mtN needs a number of threads from 1 to " + std::to_string(kMaxThreads);
+      return -1;
+    }
+    options.threads = n;
     return 1;
   }
   if (arg == "--ppm" || arg.compare(0, 6, "--ppm=") == 0) {
@@ -758,6 +774,7 @@ int RunAddCommand(const std::vector<std::string>& args) {
   ArchiveOptions archiveOptions;
   archiveOptions.Solid = options.solid;
   archiveOptions.ServiceLevel = options.level;
+  archiveOptions.Threads = options.threads > 0 ? options.threads : EntryPackPool::Cores();
   if (password.Given) {
     archiveOptions.Password = password.Value;
     archiveOptions.EncryptHeaders = password.Headers;

@@ -28,7 +28,7 @@ int RunTest(const std::vector<std::string>& args) {
 const std::vector<CliCommand>& Commands() {
   static const std::vector<CliCommand> commands = {
       {"a", "create an archive from files and folders",
-       "zof a [-m0..-m5] [--ppm[=ORDER[:MEM]]] [-s] [--no-filters]\n"
+       "zof a [-m0..-m5] [-mtN] [--ppm[=ORDER[:MEM]]] [-s] [--no-filters]\n"
        "      [-p[PW]|-hp[PW]|--password-file FILE [-hp]] [-vSIZE [--old-volume-names]]\n"
        "      [-q|-v] [-x MASK]... [-z FILE] [--sfx[=MODULE] [--lang FILE] [--icon FILE.ico]\n"
        "      [--logo FILE.bmp] [--version-info K=V]...]\n"
@@ -38,6 +38,8 @@ const std::vector<CliCommand>& Commands() {
        "                 -m5 also tries context modelling (PPM) for each block and keeps\n"
        "                 it where it packs clearly smaller, since it unpacks more slowly\n"
        "                 (text usually ends up in PPM)\n"
+       "    -mtN         pack with N threads (default: one per core); the archive is\n"
+       "                 the same for every N (solid archives pack on one thread)\n"
        "    --ppm[=ORDER[:MEM]]  compress everything with context modelling (PPM):\n"
        "                 model order 2..64 (default 10), model memory 1..256 MiB\n"
        "                 (default 32); extracting needs that much memory too\n"

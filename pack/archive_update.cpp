@@ -103,6 +103,7 @@ class Rebuild {
       const EntryRewind rewind = [this]() { return spool_.Seek(0, SeekOrigin::Begin); };
       writer_.AddFile(info, size, read, IsUnixLink(header) ? nullptr : plan_.Encoder, rewind);
     }
+    writer_.WritePending();
     CopyRange(reader_, subBlocks, entry.End, output_);
     return UpdateOutcome::Done;
   }
@@ -169,6 +170,7 @@ UpdateOutcome WriteUpdatedArchive(ArchiveReader& reader, const ArchiveIndex& ind
   }
   for (const ArchiveIndex::Block& block : index.Leading) {
     if (block.Comment && plan.ReplaceComment) continue;
+    writer.WritePending();
     CopyRange(reader, block.Start, block.End, output);
   }
 
@@ -209,6 +211,7 @@ UpdateOutcome WriteUpdatedArchive(ArchiveReader& reader, const ArchiveIndex& ind
       const UpdateOutcome outcome = rebuilder->Entry(entry, keep);
       if (outcome != UpdateOutcome::Done) return outcome;
     } else if (keep) {
+      writer.WritePending();
       CopyRange(reader, entry.Start, entry.End, output);
     }
   }

@@ -7,11 +7,14 @@
 
 #include "crypt/crc32.hpp"
 #include "pack/entry_cipher.hpp"
+#include "pack/entry_pack_pool.hpp"
 #include "pack/lz_entry_encoder.hpp"
 
 namespace {
 
 constexpr size_t kCopyChunk = 1 << 16;
+constexpr size_t kPackAheadEntriesPerThread = 64;
+constexpr uint64_t kPackAheadBytesPerThread = uint64_t(32) << 20;
 
 }  // namespace
 
@@ -28,6 +31,8 @@ bool StoredEncoder::Encode(const EntryReader& read, const PackedSink& sink) {
 
 ArchiveWriter::ArchiveWriter(ArchiveOutput& output, ArchiveOptions options)
     : output_(output), options_(options) {}
+
+ArchiveWriter::~ArchiveWriter() = default;
 
 void ArchiveWriter::Begin() {
   output_.Write(kSignature, kSignatureSize);
@@ -69,6 +74,7 @@ void ArchiveWriter::AddComment(const std::string& text, bool utf16) {
 }
 
 void ArchiveWriter::AddServiceBlock(const ServiceBlock& block) {
+  WritePacked(true);
   FileHeaderFields fields;
   fields.Type = kServiceType;
   fields.PackedSize = block.Data.size();
@@ -132,6 +138,7 @@ FileHeaderFields FieldsFor(const EntryInfo& info) {
 }  // namespace
 
 void ArchiveWriter::AddDirectory(const EntryInfo& info) {
+  WritePacked(true);
   FileHeaderFields fields = FieldsFor(info);
   fields.Flags |= FileDirectoryMask;
   // DOS attributes mark a directory with 0x10; a Unix mode has its own type bits.
@@ -174,9 +181,11 @@ class PrepackedEncoder : public EntryEncoder {
 bool ArchiveWriter::AddFile(const EntryInfo& info, int64_t size, const EntryReader& read,
                             EntryEncoder* encoder, const EntryRewind& rewind) {
   if (encoder == nullptr || encoder == &stored_ || size < 0) {
+    WritePacked(true);
     return WriteEntry(info, size, read, encoder);
   }
   if (options_.Solid || size > kStoreFallbackLimit) {
+    WritePacked(true);
     // Packed as it streams; stored afresh when that did not pay.
     const uint64_t start = output_.Tell();
     uint64_t packed = 0;
@@ -210,23 +219,69 @@ bool ArchiveWriter::AddFile(const EntryInfo& info, int64_t size, const EntryRead
       break;
     }
   }
-  size_t offset = 0;
   if (!readOk || data.size() != static_cast<size_t>(size)) {
+    WritePacked(true);
+    size_t offset = 0;
     WriteEntry(info, size, VectorReader(data, offset), &stored_);
     return false;
   }
-  // The packing here is the progress; writing the chosen form is not.
+  if (options_.Threads > 1 && EntryPackPool::Available()) {
+    if (pool_ && poolEncoder_ != encoder) {
+      WritePacked(true);
+      pool_.reset();
+    }
+    if (!pool_ && encoder->Clone()) {
+      pool_.reset(new EntryPackPool(options_.Threads, *encoder));
+      poolEncoder_ = encoder;
+    }
+    if (pool_) {
+      pool_->Submit(std::move(data));
+      poolEntries_.push_back(info);
+      WritePacked(false);
+      return true;
+    }
+  }
+  WritePacked(true);
+  return WriteWholeEntry(info, data, encoder, nullptr);
+}
+
+bool ArchiveWriter::WriteWholeEntry(const EntryInfo& info, const std::vector<uint8_t>& data,
+                                    EntryEncoder* encoder, const std::vector<uint8_t>* prepacked) {
   std::vector<uint8_t> packed;
-  encoder->SetProgress(&options_.Progress);
-  encoder->Encode(VectorReader(data, offset), [&](const uint8_t* bytes, size_t count) {
-    packed.insert(packed.end(), bytes, bytes + count);
-  });
-  encoder->SetProgress(nullptr);
-  offset = 0;
-  if (packed.size() >= data.size())
+  size_t offset = 0;
+  if (prepacked == nullptr) {
+    // The packing here is the progress; writing the chosen form is not.
+    encoder->SetProgress(&options_.Progress);
+    encoder->Encode(VectorReader(data, offset), [&](const uint8_t* bytes, size_t count) {
+      packed.insert(packed.end(), bytes, bytes + count);
+    });
+    encoder->SetProgress(nullptr);
+    prepacked = &packed;
+    offset = 0;
+  } else if (options_.Progress) {
+    options_.Progress(data.size());  // packed on a worker thread
+  }
+  const int64_t size = static_cast<int64_t>(data.size());
+  if (prepacked->size() >= data.size())
     return WriteEntry(info, size, VectorReader(data, offset), &stored_, nullptr, false);
-  PrepackedEncoder prepacked(*encoder, packed, readBuffer_);
-  return WriteEntry(info, size, VectorReader(data, offset), &prepacked, nullptr, false);
+  PrepackedEncoder encoded(*encoder, *prepacked, readBuffer_);
+  return WriteEntry(info, size, VectorReader(data, offset), &encoded, nullptr, false);
+}
+
+void ArchiveWriter::WritePacked(bool all) {
+  if (!pool_) return;
+  // Bounds of what is packed ahead: enough entries to keep every worker busy
+  // between two entries that are written, and bytes in proportion.
+  const size_t threads = static_cast<size_t>(options_.Threads);
+  const size_t maxEntries = kPackAheadEntriesPerThread * threads;
+  const uint64_t maxBytes = kPackAheadBytesPerThread * threads;
+  while (pool_->Pending() > 0 &&
+         (all || pool_->Pending() > maxEntries || pool_->PendingBytes() > maxBytes)) {
+    std::unique_ptr<EntryPackPool::Job> job = pool_->TakeOldest();
+    const EntryInfo info = std::move(poolEntries_.front());
+    poolEntries_.pop_front();
+    WriteWholeEntry(info, job->Data, poolEncoder_, &job->Packed);
+  }
 }
 
 bool ArchiveWriter::WriteEntry(const EntryInfo& info, int64_t size, const EntryReader& read,
@@ -323,6 +378,7 @@ bool ArchiveWriter::AddFile(const EntryInfo& info, const std::vector<uint8_t>& d
 }
 
 void ArchiveWriter::End() {
+  WritePacked(true);
   const bool encrypted = options_.EncryptHeaders && Encrypting();
   WriteHeader(BuildEndHeader(encrypted ? EndZeroTail : 0));
 }

@@ -7,13 +7,17 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "pack/archive_output.hpp"
 #include "pack/entry_name.hpp"
 #include "pack/header_writer.hpp"
+
+class EntryPackPool;
 
 // Reads up to size bytes of an entry's data into buffer; returns the count,
 // 0 at the end, or -1 on a read error.
@@ -38,6 +42,10 @@ class EntryEncoder {
   // The next entry starts a new packed stream instead of continuing this one
   // (an entry of a solid archive was stored in the end).
   virtual void RestartStream() {}
+  // A fresh encoder with the same settings, for a worker thread that packs
+  // entries of an archive that is not solid; nullptr when this encoder
+  // cannot be run beside others.
+  virtual std::unique_ptr<EntryEncoder> Clone() const { return nullptr; }
   // Where the following Encode calls report their progress (nullptr: nowhere).
   void SetProgress(const PackProgress* progress) { progress_ = progress; }
 
@@ -72,6 +80,10 @@ struct ArchiveOptions {
   // Progress: the bytes of the entries' data as they are packed, each byte
   // once (a file packed twice to pick the smaller form counts once).
   PackProgress Progress;
+  // Threads that pack entries of an archive that is not solid ahead of the
+  // writer (see pack/entry_pack_pool.hpp); 1 packs on the caller's thread.
+  // The bytes written are the same for every number.
+  int Threads = 1;
 };
 
 // What the writer stores about one entry besides its data.
@@ -110,6 +122,7 @@ class ArchiveWriter {
   static constexpr int64_t kSolidStoreMinimum = int64_t(4) << 20;
 
   explicit ArchiveWriter(ArchiveOutput& output, ArchiveOptions options = {});
+  ~ArchiveWriter();
 
   // Signature and main header. Any bytes written to the output before (an SFX
   // module) stay in front of the archive.
@@ -129,16 +142,30 @@ class ArchiveWriter {
   // a stored one. (A smaller solid entry keeps its packed form: the packed
   // stream has no stored blocks, and starting it afresh would cost the
   // following entries more than the few bytes of block headers it grows.)
+  // With Threads above 1 an entry packed in memory may be written later, by
+  // a later call or End; the result then tells only whether it was read
+  // completely.
   bool AddFile(const EntryInfo& info, int64_t size, const EntryReader& read,
                EntryEncoder* encoder = nullptr, const EntryRewind& rewind = nullptr);
   bool AddFile(const EntryInfo& info, const std::vector<uint8_t>& data,
                EntryEncoder* encoder = nullptr);
+  // Writes every entry still packed ahead. Call it before writing to the
+  // output past the writer (bytes copied from another archive).
+  void WritePending() { WritePacked(true); }
   // The end header.
   void End();
 
   bool Ok() const { return output_.Ok(); }
 
  private:
+  // Writes an entry read whole: packed (by encoder, or packed beforehand
+  // when prepacked is given) or stored where packing does not make it smaller.
+  bool WriteWholeEntry(const EntryInfo& info, const std::vector<uint8_t>& data,
+                       EntryEncoder* encoder, const std::vector<uint8_t>* prepacked);
+  // Writes the entries packed ahead, all of them or until the pool holds
+  // no more than its bounds.
+  void WritePacked(bool all);
+
   void WriteBytes(const std::vector<uint8_t>& bytes) { output_.Write(bytes.data(), bytes.size()); }
   bool Encrypting() const { return options_.Password != nullptr && options_.Password[0] != 0; }
   // Writes the entry's header, its data through encoder and the final header.
@@ -154,4 +181,9 @@ class ArchiveWriter {
   StoredEncoder stored_;
   std::vector<uint8_t> readBuffer_;  // reads the data of entries packed beforehand
   bool solidStarted_ = false;        // a compressed file was written (solid archives)
+  // Entries packed ahead: the pool, the encoder its workers were cloned from,
+  // and the entries given to it, in order.
+  std::unique_ptr<EntryPackPool> pool_;
+  EntryEncoder* poolEncoder_ = nullptr;
+  std::deque<EntryInfo> poolEntries_;
 };

@@ -48,6 +48,10 @@ void LzEncoder::ResetStream() {
   nextInsert_ = pos_;
   state_ = LzCoderState();
   memset(previousLengths_, 0, sizeof(previousLengths_));
+  // The cost model starts afresh too: a stream that is not solid packs the
+  // same whatever the encoder packed before (entries may be packed on
+  // worker threads, each with its own encoder).
+  haveLastLengths_ = false;
   finder_.SetBuffer(buffer_.get(), base_);
 }
 

@@ -43,6 +43,12 @@ LzEntryEncoder::LzEntryEncoder(int level, bool solid, bool filters, const PpmUse
   encoder_.UsePpm(ppm_);
 }
 
+std::unique_ptr<EntryEncoder> LzEntryEncoder::Clone() const {
+  std::unique_ptr<LzEntryEncoder> clone(new LzEntryEncoder(level_, solid_, filters_, ppm_));
+  clone->wholeEntryLimit_ = wholeEntryLimit_;
+  return std::unique_ptr<EntryEncoder>(std::move(clone));
+}
+
 uint8_t LzEntryEncoder::Method() const {
   return static_cast<uint8_t>(kMethodFastest + level_ - 1);
 }

@@ -32,6 +32,7 @@ class LzEntryEncoder : public EntryEncoder {
   uint8_t Version() const override { return kVersion29; }
   bool Encode(const EntryReader& read, const PackedSink& sink) override;
   void RestartStream() override { started_ = false; }
+  std::unique_ptr<EntryEncoder> Clone() const override;
 
   const LzEncoder& Encoder() const { return encoder_; }
   // Changes the whole-entry limit (tests of the streamed path).

@@ -3,6 +3,7 @@
 // sizes, comments and service sub-blocks).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "archive/archive_comment.hpp"
@@ -324,6 +325,69 @@ TEST_F(PackWriterTest, CommentAndServiceBlocks) {
     ASSERT_TRUE(ReadServiceData(reader, &data, nullptr));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.Data()), data.Size()), "str");
     reader.Close();
+  }
+}
+
+// Packing on worker threads writes the bytes of a one-thread run, at every
+// level, with filters and PPM blocks, between folders and stored entries,
+// and while more entries are in flight than the writer keeps ahead.
+TEST(ArchiveWriterThreads, SameBytesAsOneThread) {
+  std::vector<Bytes> files;
+  uint32_t x = 777;
+  auto noise = [&](size_t size) {
+    Bytes bytes(size);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+    return bytes;
+  };
+  for (int n = 0; n < 150; ++n) {
+    Bytes text;
+    for (int i = 0; i < 20 * (n % 7) + 3; ++i) {
+      for (char c : "entry " + std::to_string(n) + " line " + std::to_string(i * n % 13) + "\n")
+        text.push_back(static_cast<uint8_t>(c));
+    }
+    files.push_back(text);
+  }
+  files.push_back(noise(70000));
+  files.push_back(Bytes(300000, 0));
+  Bytes code = noise(60000);  // call instructions for the x86 filter
+  for (size_t i = 0; i + 5 < code.size(); i += 7) code[i] = 0xE8;
+  files.push_back(code);
+  Bytes samples;  // a smooth 16-bit signal for the audio and delta filters
+  for (int i = 0; i < 40000; ++i) {
+    const int v = static_cast<int>(8000 * std::sin(i / 40.0));
+    samples.push_back(static_cast<uint8_t>(v));
+    samples.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  files.push_back(samples);
+
+  auto pack = [&](int level, bool solid, int threads) {
+    ArchiveOptions options;
+    options.Solid = solid;
+    options.Threads = threads;
+    PpmUse ppm;
+    if (level == 5) ppm.When = PpmUse::Mode::Smaller;
+    LzEntryEncoder encoder(level, solid, true, ppm);
+    return Write(
+        [&](ArchiveWriter& w) {
+          for (size_t i = 0; i < files.size(); ++i) {
+            EntryInfo info;
+            info.Name = "f" + std::to_string(i);
+            if (i % 40 == 0) {
+              info.Name = "d" + std::to_string(i);
+              w.AddDirectory(info);
+              continue;
+            }
+            w.AddFile(info, files[i], i % 25 == 0 ? nullptr : &encoder);
+          }
+        },
+        options);
+  };
+  for (int level = 1; level <= 5; ++level) {
+    for (bool solid : {false, true}) {
+      const Bytes one = pack(level, solid, 1);
+      EXPECT_EQ(pack(level, solid, 2), one) << "-m" << level << (solid ? " solid" : "");
+      EXPECT_EQ(pack(level, solid, 4), one) << "-m" << level << (solid ? " solid" : "");
+    }
   }
 }
 
