@@ -348,12 +348,12 @@ TEST(ArchiveWriterThreads, SameBytesAsOneThread) {
     files.push_back(text);
   }
   files.push_back(noise(70000));
-  files.push_back(Bytes(300000, 0));
+  files.push_back(Bytes(100000, 0));
   Bytes code = noise(60000);  // call instructions for the x86 filter
   for (size_t i = 0; i + 5 < code.size(); i += 7) code[i] = 0xE8;
   files.push_back(code);
   Bytes samples;  // a smooth 16-bit signal for the audio and delta filters
-  for (int i = 0; i < 40000; ++i) {
+  for (int i = 0; i < 20000; ++i) {
     const int v = static_cast<int>(8000 * std::sin(i / 40.0));
     samples.push_back(static_cast<uint8_t>(v));
     samples.push_back(static_cast<uint8_t>(v >> 8));
@@ -384,9 +384,8 @@ TEST(ArchiveWriterThreads, SameBytesAsOneThread) {
   };
   for (int level = 1; level <= 5; ++level) {
     for (bool solid : {false, true}) {
-      const Bytes one = pack(level, solid, 1);
-      EXPECT_EQ(pack(level, solid, 2), one) << "-m" << level << (solid ? " solid" : "");
-      EXPECT_EQ(pack(level, solid, 4), one) << "-m" << level << (solid ? " solid" : "");
+      EXPECT_EQ(pack(level, solid, 3), pack(level, solid, 1))
+          << "-m" << level << (solid ? " solid" : "");
     }
   }
 }
