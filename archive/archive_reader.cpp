@@ -2,12 +2,12 @@
 // reading and checking of every block header.
 #include "archive/archive_reader.hpp"
 
-#include "archive/archive_messages.hpp"
 #include "archive/extract_callbacks.hpp"
 #include "archive/header_buffer.hpp"
 #include "archive/header_decryptor.hpp"
 #include "archive/packed_unicode_name.hpp"
 #include "archive/position_keeper.hpp"
+#include "generated/message_ids.hpp"
 #include "platform/code_pages.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/heap.hpp"
@@ -54,7 +54,7 @@ ArchiveReader::~ArchiveReader() {
 bool ArchiveReader::OpenArchive(const char* name, const WideChar* wideName) {
   if (!OpenOrReport(name, wideName)) return false;
   if (!CheckArchive(false)) {
-    LogError(LoadMessage(kMsgUnknownFormat));
+    LogError(LoadMessage(MsgUnknownFormat));
     Close();
     return false;
   }
@@ -95,7 +95,7 @@ bool ArchiveReader::CheckArchive(bool tolerateBadMainCrc) {
   if (ReadBlock() == 0) return false;
   SkipBlock();
   if (LastHeaderCrc != Main.HeaderCrc) {
-    LogError(LoadMessage(kMsgArchiveHeaderCorrupt));
+    LogError(LoadMessage(MsgArchiveHeaderCorrupt));
     if (!tolerateBadMainCrc) return false;
   }
   IsVolume = (Main.BlockFlags & MainIsVolume) != 0;
@@ -129,7 +129,7 @@ bool ArchiveReader::CheckArchive(bool tolerateBadMainCrc) {
 
 void ArchiveReader::Reopen(bool tolerateBadMainCrc) {
   if (!CheckArchive(tolerateBadMainCrc)) {
-    LogError(LoadMessage(kMsgUnknownFormat));
+    LogError(LoadMessage(MsgUnknownFormat));
     ErrorReporter::Stop(ExitCode::FatalError);
   }
 }
@@ -249,7 +249,7 @@ int ArchiveReader::ReadBlock() {
   if (buffer.Size() == 0) {
     int64_t length = FileLength();
     if (BlockStart > length || NextBlockStart > length) {
-      LogError(LoadMessage(kMsgUnexpectedEnd));
+      LogError(LoadMessage(MsgUnexpectedEnd));
       ErrorReporter::SetCode(ExitCode::Warning);
     }
     return 0;
@@ -261,7 +261,7 @@ int ArchiveReader::ReadBlock() {
   common.BlockFlags = buffer.Get16();
   common.HeaderSize = buffer.Get16();
   if (common.HeaderSize < kBlockHeaderSize) {
-    LogError(LoadMessage(kMsgFileHeaderCorrupt), "???");
+    LogError(LoadMessage(MsgFileHeaderCorrupt), "???");
     BrokenHeader = true;
     ErrorReporter::SetCode(ExitCode::CrcError);
     return 0;
@@ -296,7 +296,7 @@ int ArchiveReader::ReadBlock() {
         if (isService) AppendBounded(header.Name, "- ???", kMaxPath);
         BrokenHeader = true;
         ErrorReporter::SetCode(ExitCode::Warning);
-        LogError(LoadMessage(kMsgFileHeaderCorrupt), OemToAnsiShared(header.Name));
+        LogError(LoadMessage(MsgFileHeaderCorrupt), OemToAnsiShared(header.Name));
       }
       break;
     }
@@ -327,7 +327,7 @@ int ArchiveReader::ReadBlock() {
         }
       }
       if (!zeroTail) {
-        LogError(LoadMessage(kMsgEncryptedCrcFailed), FileName);
+        LogError(LoadMessage(MsgEncryptedCrcFailed), FileName);
         Close();
         BrokenHeader = true;
         ErrorReporter::SetCode(ExitCode::CrcError);
@@ -337,7 +337,7 @@ int ArchiveReader::ReadBlock() {
   }
 
   if (NextBlockStart <= BlockStart) {
-    LogError(LoadMessage(kMsgFileHeaderCorrupt), "???");
+    LogError(LoadMessage(MsgFileHeaderCorrupt), "???");
     BrokenHeader = true;
     ErrorReporter::SetCode(ExitCode::CrcError);
     return 0;

@@ -1,15 +1,12 @@
 // The plain defaults of the extraction callbacks and the process-wide slot.
 #include "archive/extract_callbacks.hpp"
 
+#include "generated/message_ids.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/exit_code.hpp"
 #include "platform/path_names.hpp"
 
 namespace {
-
-constexpr int kMsgExtracting = 101;
-constexpr int kMsgSkipping = 102;
-constexpr int kMsgExtractingFrom = 121;
 
 ExtractCallbacks defaultCallbacks;  // the plain defaults
 ExtractCallbacks* current = &defaultCallbacks;
@@ -17,12 +14,12 @@ ExtractCallbacks* current = &defaultCallbacks;
 }  // namespace
 
 bool LogFileStart(const char* name, bool skipped) {
-  LogInfo(LoadMessage(skipped ? kMsgSkipping : kMsgExtracting), name);
+  LogInfo(LoadMessage(skipped ? MsgSkipping : MsgExtracting), name);
   return RunState == RunStateValue::Running;
 }
 
 void LogVolumeStart(const char* path) {
-  LogInfo(LoadMessage(kMsgExtractingFrom), NamePart(path));
+  LogInfo(LoadMessage(MsgExtractingFrom), NamePart(path));
 }
 
 ExtractCallbacks& CurrentCallbacks() {

@@ -6,14 +6,12 @@
 #include "archive/extract_callbacks.hpp"
 #include "archive/format.hpp"
 #include "archive/volume_name.hpp"
+#include "generated/message_ids.hpp"
 #include "platform/code_pages.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/strings.hpp"
 
 namespace {
-
-constexpr int kMsgPackedCrcFailed = 114;
-constexpr int kMsgVolumeAbsent = 119;
 
 // The UTF-16 name of the next volume: the current UTF-16 name with the tail
 // that changed in the narrow name (from just before its volume number on)
@@ -56,7 +54,7 @@ bool NextVolume(ArchiveReader& archive, DataPipe* pipe, char commandLetter) {
     const FileHeader& header = archive.CurrentHeader();
     if (header.NeededVersion >= kVersionStored && header.DataCrc != 0xFFFFFFFFu &&
         pipe->PackedCrc != ~header.DataCrc) {
-      LogError(LoadMessage(kMsgPackedCrcFailed), header.Name);
+      LogError(LoadMessage(MsgPackedCrcFailed), header.Name);
     }
   }
 
@@ -88,7 +86,7 @@ bool NextVolume(ArchiveReader& archive, DataPipe* pipe, char commandLetter) {
       }
     }
     if (!CurrentCallbacks().AskNextVolume(nextName, kMaxPath)) {
-      LogError(LoadMessage(kMsgVolumeAbsent));
+      LogError(LoadMessage(MsgVolumeAbsent));
       // The previous volume comes back where it was, so the caller can still
       // finish what it has.
       if (archive.Open(previousName, previousWide[0] != 0 ? previousWide : nullptr)) {

@@ -3,8 +3,8 @@
 
 #include <new>
 
-#include "archive/archive_messages.hpp"
 #include "archive/archive_reader.hpp"
+#include "generated/message_ids.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/heap.hpp"
 #include "unpack/lz_decoder.hpp"
@@ -12,13 +12,13 @@
 bool ReadServiceData(ArchiveReader& archive, ByteArray* buffer, FileHandle* outputFile) {
   FileHeader& header = archive.Service;
   if (archive.LastHeaderCrc != header.HeaderCrc) {
-    LogError(LoadMessage(kMsgServiceHeaderCrc));
+    LogError(LoadMessage(MsgServiceHeaderCrc));
     ErrorReporter::SetCode(ExitCode::CrcError);
     return false;
   }
   if (header.Method < kMethodStored || header.Method > kMethodBest ||
       header.NeededVersion > kVersion36) {
-    LogError(LoadMessage(kMsgServiceMethod));
+    LogError(LoadMessage(MsgServiceMethod));
     return false;
   }
   if (header.PackedSize == 0 && !header.HasFlag(FileContinuesInNext)) return true;
@@ -69,7 +69,7 @@ bool ReadServiceData(ArchiveReader& archive, ByteArray* buffer, FileHandle* outp
   destroyDecoder();
 
   if (~pipe.UnpackedCrc != header.DataCrc) {
-    LogError(LoadMessage(kMsgServiceDataCrc), header.Name);
+    LogError(LoadMessage(MsgServiceDataCrc), header.Name);
     ErrorReporter::SetCode(ExitCode::CrcError);
     if (buffer != nullptr) buffer->Clear();
     return false;

@@ -7,6 +7,7 @@
 #include "extract/create_output.hpp"
 #include "extract/extract_job.hpp"
 #include "extract/service_block.hpp"
+#include "generated/message_ids.hpp"
 #include "platform/code_pages.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/file_finder.hpp"
@@ -16,14 +17,6 @@
 #include "platform/strings.hpp"
 
 namespace {
-
-constexpr int kMsgUnknownMethod = 108;
-constexpr int kMsgCannotCreateFolder = 111;
-constexpr int kMsgEncryptedCrcFailed = 112;
-constexpr int kMsgCrcFailed = 113;
-constexpr int kMsgWrongPassword = 115;
-constexpr int kMsgOutputIsDevice = 1030;
-constexpr int kMsgRepairedName = 1110;
 
 // Files of this size or more are pre-sized only when their packed data can
 // lie inside the archive file.
@@ -108,7 +101,7 @@ void ExtractDirectory(ExtractJob& job, const ExtractOptions& options, const File
     SetAttributesByName(job.DestName, wide, header.Attributes);
     job.PrevExtracted = true;
   } else {
-    LogError(LoadMessage(kMsgCannotCreateFolder), job.DestName);
+    LogError(LoadMessage(MsgCannotCreateFolder), job.DestName);
     ErrorReporter::SetCode(ExitCode::CreateError);
   }
   if (job.PrevExtracted) {
@@ -130,7 +123,7 @@ bool CreateEntryOutput(ExtractJob& job, FileHandle& output, const FileHeader& he
   ErrorReporter::CreateError(job.DestName);
   ErrorReporter::SetCode(ExitCode::CreateError);
   if (IsUsableName(job.DestName)) return false;
-  LogError(LoadMessage(kMsgRepairedName));
+  LogError(LoadMessage(MsgRepairedName));
   RepairName(job.DestName);
   job.DestWideName[0] = 0;
   MakePath(job.DestName, nullptr, true);
@@ -271,7 +264,7 @@ bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archi
       if (!CurrentCallbacks().AskPassword(kPasswordForFile, job.ArchiveName, job.Password,
                                           kPasswordBufferSize)) {
         LogErrorLine(nullptr);
-        LogErrorLine(LoadMessage(kMsgWrongPassword), job.ArchiveName);
+        LogErrorLine(LoadMessage(MsgWrongPassword), job.ArchiveName);
         job.PasswordCancelled = true;
         return false;
       }
@@ -293,7 +286,7 @@ bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archi
     bool decodable = header.Method == kMethodStored || header.NeededVersion == kVersion29 ||
                      header.NeededVersion == kVersion36;
     if (!decodable || !supported) {
-      LogError(LoadMessage(kMsgUnknownMethod), job.ArchiveName);
+      LogError(LoadMessage(MsgUnknownMethod), job.ArchiveName);
       extract = false;
       ErrorReporter::SetCode(ExitCode::Warning);
     }
@@ -323,7 +316,7 @@ bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archi
     if (extract) {
       if (!skipSolid) {
         if (!test && output.IsDevice()) {
-          LogError(LoadMessage(kMsgOutputIsDevice));
+          LogError(LoadMessage(MsgOutputIsDevice));
           ErrorReporter::WriteError(job.DestName);
         }
         ++job.ProcessedCount;
@@ -363,7 +356,7 @@ bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archi
       if (broken) {
         ErrorReporter::SetCode(ExitCode::Warning);
       } else if (!skipSolid && ~header.DataCrc != pipe.UnpackedCrc) {
-        LogError(LoadMessage(encrypted ? kMsgEncryptedCrcFailed : kMsgCrcFailed), job.ArchiveName);
+        LogError(LoadMessage(encrypted ? MsgEncryptedCrcFailed : MsgCrcFailed), job.ArchiveName);
         broken = true;
         ErrorReporter::SetCode(ExitCode::CrcError);
       }

@@ -7,6 +7,7 @@
 #include "crypt/key_prefetch.hpp"
 #include "crypt/secure_wipe.hpp"
 #include "extract/extract_entry.hpp"
+#include "generated/message_ids.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/heap.hpp"
 #include "platform/path_names.hpp"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kMsgNothingExtracted = 835;
 constexpr char kArchiveExtension[] = "zof";
 
 }  // namespace
@@ -74,7 +74,7 @@ void RunJob(ExtractJob& job, ExtractOptions& options) {
   }
   job.Deferred.Finish();
   if (job.ProcessedCount == 0) {
-    if (!job.PasswordCancelled) LogError(LoadMessage(kMsgNothingExtracted));
+    if (!job.PasswordCancelled) LogError(LoadMessage(MsgNothingExtracted));
     ErrorReporter::SetCode(ExitCode::Warning);
   }
 }

@@ -5,6 +5,7 @@
 #include "archive/format.hpp"
 #include "archive/service_data.hpp"
 #include "extract/extract_options.hpp"
+#include "generated/message_ids.hpp"
 #include "platform/byte_array.hpp"
 #include "platform/code_pages.hpp"
 #include "platform/error_reporter.hpp"
@@ -16,15 +17,13 @@
 
 namespace {
 
-constexpr int kMsgSecurityNotSet = 996;
-
 void ApplySecurity(ArchiveReader& archive, const char* name, const WideChar* wideName) {
   ByteArray descriptor;
   if (!ReadServiceData(archive, &descriptor, nullptr)) return;
   bool withSystemList = EnablePrivileges();
   if (!SetFileSecurityByName(name, wideName, descriptor.Data(), descriptor.Size(),
                              withSystemList)) {
-    LogError(LoadMessage(kMsgSecurityNotSet));
+    LogError(LoadMessage(MsgSecurityNotSet));
     ErrorReporter::SetCode(ExitCode::Warning);
   }
 }

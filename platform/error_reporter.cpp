@@ -76,7 +76,7 @@ void ErrorReporter::CloseError(const char* name) {
 }
 
 void ErrorReporter::SeekError(const char* name) {
-  // 516 has no text, so no line is shown; only the exit code remains.
-  LogError(LoadMessage(516), name);
+  // MsgSeekError has no text, so no line is shown; only the exit code remains.
+  LogError(LoadMessage(MsgSeekError), name);
   Stop(ExitCode::FatalError);
 }

@@ -20,10 +20,14 @@ foreach(line IN LISTS lines)
     message(FATAL_ERROR "gen_strings.cmake: ids must ascend (${id} after ${last_id})")
   endif()
   set(last_id ${id})
+  string(APPEND enum_body "  ${name} = ${id},\n")
+  # An entry without a text only names its id: it loads as an empty text.
+  if(text STREQUAL "")
+    continue()
+  endif()
   # The text is written with C escapes (\" \n \\). The resource compiler writes
   # a double quote as "" and understands \n and \\.
   string(REPLACE "\\\"" "\"\"" rc_text "${text}")
-  string(APPEND enum_body "  ${name} = ${id},\n")
   string(APPEND table_body "    {${id}, \"${text}\"},\n")
   string(APPEND rc_body "  ${id}, \"${rc_text}\"\n")
 endforeach()

@@ -5,6 +5,7 @@
 
 #include "archive/extract_callbacks.hpp"
 #include "crypt/secure_wipe.hpp"
+#include "generated/message_ids.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/exit_code.hpp"
 #include "platform/file_finder.hpp"
@@ -16,9 +17,6 @@
 #include "sfx/start_dialog_state.hpp"
 
 namespace {
-
-constexpr int kMsgBytes = 128;
-constexpr int kMsgModifiedOn = 129;
 
 // Copies at most limit characters of source into destination (size bytes),
 // always terminated.
@@ -45,7 +43,7 @@ void FormatSizeText(uint32_t value, char separator, char* buffer, size_t size) {
   char number[16];
   for (int i = 0; i < count; i++) number[i] = reversed[count - 1 - i];
   number[count] = 0;
-  FormatText(buffer, size, "%s %s", number, LoadMessage(kMsgBytes));
+  FormatText(buffer, size, "%s %s", number, LoadMessage(MsgBytes));
 }
 
 void FormatTimeText(PromptWindows& windows, const TimeStamp& time, char* buffer, size_t size) {
@@ -53,7 +51,7 @@ void FormatTimeText(PromptWindows& windows, const TimeStamp& time, char* buffer,
   char clock[128];
   windows.FormatDate(time, date, sizeof(date));
   windows.FormatTime(time, clock, sizeof(clock));
-  FormatText(buffer, size, "%s %s %s", LoadMessage(kMsgModifiedOn), date, clock);
+  FormatText(buffer, size, "%s %s %s", LoadMessage(MsgModifiedOn), date, clock);
 }
 
 void FillReplaceTexts(PromptWindows& windows, const char* name, uint32_t newDosTime,

@@ -141,6 +141,13 @@ TEST_F(ErrorReporting, LogErrorFollowsTheRunState) {
   EXPECT_EQ(ErrorLineCount, 2);
 }
 
+// The text-less entries of the string table keep the ids the code passes.
+static_assert(MsgSeekError == 516 && MsgNothingExtracted == 835 && MsgSecurityNotSet == 996 &&
+                  MsgOutputIsDevice == 1030 && MsgRepairedName == 1110 &&
+                  MsgServiceHeaderCrc == 1135 && MsgServiceMethod == 1136 &&
+                  MsgServiceDataCrc == 1137,
+              "ids without a text");
+
 TEST_F(ErrorReporting, EmptyAndMissingFormats) {
   // An id without a text logs nothing and counts nothing.
   for (int id : {516, 835, 996, 1030, 1110, 1135, 1136, 1137, 105, 9999}) {
