@@ -50,6 +50,11 @@ Host* SetHost(Host* host);
 uint32_t SystemLastError();
 void SetSystemLastError(uint32_t value);
 
+// What the system's last-error value means, for the questions portable code
+// asks about a failed call.
+enum class SystemError : int { Other, AccessDenied, PathNotFound };
+SystemError LastSystemError();
+
 // Keeps the system's last-error value over a scope.
 class LastErrorKeeper {
  public:

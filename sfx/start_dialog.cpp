@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kErrorAccessDenied = 5;
-constexpr uint32_t kErrorPathNotFound = 3;
-
 // Above this many bytes done, both counts are taken in units of 256 bytes.
 constexpr uint32_t kProgressScaleAbove = 1000000;
 
@@ -185,16 +182,18 @@ void StartDialog::OnOk() {
 bool StartDialog::CheckDestination(const char* destination) {
   bool accessDenied = false;
   if (!window_.MakeDestination(destination)) {
-    uint32_t error = SystemLastError();
-    if (error == kErrorAccessDenied || error == kErrorPathNotFound) accessDenied = true;
+    SystemError error = LastSystemError();
+    if (error == SystemError::AccessDenied || error == SystemError::PathNotFound) {
+      accessDenied = true;
+    }
   }
   bool usable = window_.EnterFolder(destination);
-  if (!usable && SystemLastError() == kErrorAccessDenied) accessDenied = true;
+  if (!usable && LastSystemError() == SystemError::AccessDenied) accessDenied = true;
   if (usable && window_.IsNtFamily() && !Options.Elevated) {
     char name[64];
     FormatText(name, sizeof(name), "__tmp_zof_sfx_access_check_%u", CurrentHost().TickCount());
     usable = window_.CheckAccessFile(name);
-    if (!usable && SystemLastError() == kErrorAccessDenied) accessDenied = true;
+    if (!usable && LastSystemError() == SystemError::AccessDenied) accessDenied = true;
   }
   if (usable) return true;
 

@@ -19,7 +19,7 @@ constexpr int kStartDialogCancelled = 0;
 constexpr int kStartDialogDone = 1;
 
 // The window operations of the start dialog. Operations that can fail leave the
-// system's last-error value (SystemLastError) as the failing call set it.
+// system's last-error value as the failing call set it (LastSystemError reads it).
 class StartDialogWindow {
  public:
   virtual ~StartDialogWindow() = default;

@@ -75,6 +75,18 @@ uint32_t SystemLastError() {
 void SetSystemLastError(uint32_t value) {
   errno = static_cast<int>(value);
 }
+SystemError LastSystemError() {
+  switch (errno) {
+    case EACCES:
+    case EPERM:
+      return SystemError::AccessDenied;
+    case ENOENT:
+    case ENOTDIR:
+      return SystemError::PathNotFound;
+    default:
+      return SystemError::Other;
+  }
+}
 void PlatformExit(int code) {
   exit(code);
 }

@@ -77,6 +77,16 @@ uint32_t SystemLastError() {
 void SetSystemLastError(uint32_t value) {
   SetLastError(value);
 }
+SystemError LastSystemError() {
+  switch (GetLastError()) {
+    case ERROR_ACCESS_DENIED:
+      return SystemError::AccessDenied;
+    case ERROR_PATH_NOT_FOUND:
+      return SystemError::PathNotFound;
+    default:
+      return SystemError::Other;
+  }
+}
 void PlatformExit(int code) {
   exit(code);
 }

@@ -553,6 +553,14 @@ TEST_F(FilesTest, CreateDirResults) {
   EXPECT_TRUE(fs::is_directory(SystemPath("new")));
 }
 
+TEST_F(FilesTest, LastSystemErrorNamesTheFailure) {
+  EXPECT_EQ(CreateDir(Path("no\\parent").c_str(), nullptr, 0), 2);
+  EXPECT_EQ(LastSystemError(), SystemError::PathNotFound);
+  EXPECT_EQ(CreateDir(Path("new").c_str(), nullptr, 0), 0);
+  EXPECT_EQ(CreateDir(Path("new").c_str(), nullptr, 0), 1);  // exists
+  EXPECT_EQ(LastSystemError(), SystemError::Other);
+}
+
 TEST_F(FilesTest, MakePathCreatesEveryLevel) {
   // Absolute: the existing prefixes (a drive, the scratch folder) count as failures.
   EXPECT_FALSE(MakePath(Path("a\\b").c_str(), nullptr, false));

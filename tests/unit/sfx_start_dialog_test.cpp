@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -122,7 +123,8 @@ class FakeWindow : public StartDialogWindow {
   std::vector<std::string> Shown;
   std::string Chosen;
   bool AcceptLicense = true;
-  uint32_t MakeError = 183;  // the folder exists
+  // The system's last-error values the operations leave (errno here).
+  uint32_t MakeError = EEXIST;  // the folder exists
   uint32_t EnterError = 0;
   uint32_t CheckError = 0;
   bool NtFamily = true;
@@ -435,14 +437,14 @@ TEST_F(StartDialogTest, AccessCheckAndElevation) {
     bool nt, elevated, elevationStarts;
     bool runas, box;
   } cases[] = {
-      {"denied at creation", 5, 2, 0, true, false, true, true, false},
-      {"path not found", 3, 3, 0, true, false, true, true, false},
-      {"denied entering", 183, 5, 0, true, false, true, true, false},
-      {"check file denied", 183, 0, 5, true, false, true, true, false},
-      {"refused prompt", 5, 5, 0, true, false, false, true, true},
-      {"elevated copy", 5, 5, 0, true, true, true, false, true},
-      {"drive not ready", 21, 21, 0, true, false, true, false, true},
-      {"check file other error", 183, 0, 32, true, false, true, false, true},
+      {"denied at creation", EACCES, ENOENT, 0, true, false, true, true, false},
+      {"path not found", ENOENT, ENOENT, 0, true, false, true, true, false},
+      {"denied entering", EEXIST, EACCES, 0, true, false, true, true, false},
+      {"check file denied", EEXIST, 0, EACCES, true, false, true, true, false},
+      {"refused prompt", EACCES, EACCES, 0, true, false, false, true, true},
+      {"elevated copy", EACCES, EACCES, 0, true, true, true, false, true},
+      {"drive not ready", EIO, EIO, 0, true, false, true, false, true},
+      {"check file other error", EEXIST, 0, EBUSY, true, false, true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -488,8 +490,8 @@ TEST_F(StartDialogTest, AccessCheckAndElevation) {
 TEST_F(StartDialogTest, TypedPasswordStaysOffTheElevatedCommandLine) {
   FakeWindow fresh;
   fresh.Destination = "C:\\Program Files\\App";
-  fresh.MakeError = 5;
-  fresh.EnterError = 2;
+  fresh.MakeError = EACCES;
+  fresh.EnterError = ENOENT;
   StartDialogCallbacks freshCallbacks(fresh);
   RecordingScriptHost::ClearOptions();
   ErrorReporter::Reset();
