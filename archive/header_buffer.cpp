@@ -4,6 +4,7 @@
 #include "archive/format.hpp"
 #include "archive/header_decryptor.hpp"
 #include "crypt/crc32.hpp"
+#include "platform/encoding.hpp"
 #include "platform/file_handle.hpp"
 #include "platform/strings.hpp"
 
@@ -42,16 +43,14 @@ uint8_t HeaderBuffer::GetByte() {
 
 uint16_t HeaderBuffer::Get16() {
   if (!Has(2)) return 0;
-  uint16_t value = static_cast<uint16_t>(bytes_[position_] | (bytes_[position_ + 1] << 8));
+  uint16_t value = LoadLe16(bytes_.Data() + position_);
   position_ += 2;
   return value;
 }
 
 uint32_t HeaderBuffer::Get32() {
   if (!Has(4)) return 0;
-  const uint8_t* p = bytes_.Data() + position_;
-  uint32_t value = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                   (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  uint32_t value = LoadLe32(bytes_.Data() + position_);
   position_ += 4;
   return value;
 }

@@ -7,21 +7,13 @@
 #include "archive/position_keeper.hpp"
 #include "crypt/key_cache.hpp"
 #include "crypt/key_prefetch.hpp"
+#include "platform/encoding.hpp"
 #include "platform/strings.hpp"
 
 namespace {
 
 // The headers looked at in one scan, encrypted or not.
 constexpr int kMaxBlocksScanned = 1024;
-
-uint16_t Get16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 // Reads size bytes at position; false on a short read.
 bool ReadAt(FileHandle& file, int64_t position, uint8_t* buffer, int size) {
@@ -56,18 +48,18 @@ void PrefetchFollowingKeys(ArchiveReader& archive, const char* password) {
       if (position <= 0 || position + kBlockHeaderSize > length) break;
       if (!ReadAt(archive, position, header, kBlockHeaderSize)) break;
       const uint8_t type = header[2];
-      const uint16_t flags = Get16(header + 3);
-      const uint16_t headerSize = Get16(header + 5);
+      const uint16_t flags = LoadLe16(header + 3);
+      const uint16_t headerSize = LoadLe16(header + 5);
       if (headerSize < kBlockHeaderSize || type == kEndHeaderType) break;
       int64_t dataSize = 0;
       if (type == kFileHeaderType || type == kServiceType) {
         const bool large = (flags & FileLargeSizes) != 0;
         const int fixed = kFileHeaderFixedSize + (large ? kLargeSizesSize : 0);
         if (headerSize < fixed || !ReadAt(archive, position, header, fixed)) break;
-        dataSize = Get32(header + 7);
-        if (large) dataSize |= static_cast<int64_t>(Get32(header + 32)) << 32;
+        dataSize = LoadLe32(header + 7);
+        if (large) dataSize |= static_cast<int64_t>(LoadLe32(header + 32)) << 32;
         const uint8_t version = header[24];
-        const uint16_t nameSize = Get16(header + 26);
+        const uint16_t nameSize = LoadLe16(header + 26);
         if ((flags & FileEncrypted) != 0 && (flags & FileHasSalt) != 0 && version >= kVersion29 &&
             fixed + nameSize + kSaltSize <= headerSize) {
           KeyRequest& request = requests[count];
@@ -82,7 +74,7 @@ void PrefetchFollowingKeys(ArchiveReader& archive, const char* password) {
             !ReadAt(archive, position + kBlockHeaderSize, size, 4)) {
           break;
         }
-        dataSize = Get32(size);
+        dataSize = LoadLe32(size);
       }
       position += headerSize + dataSize;
     }

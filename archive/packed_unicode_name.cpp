@@ -3,6 +3,7 @@
 #include "archive/packed_unicode_name.hpp"
 
 #include "archive/format.hpp"
+#include "platform/encoding.hpp"
 
 size_t DecodePackedUnicodeName(const uint8_t* reference, size_t referenceSize,
                                const uint8_t* encoded, size_t encodedSize, WideChar* output,
@@ -33,7 +34,7 @@ size_t DecodePackedUnicodeName(const uint8_t* reference, size_t referenceSize,
             pos = encodedSize;
             break;
           }
-          output[out++] = static_cast<WideChar>(encoded[pos] | (encoded[pos + 1] << 8));
+          output[out++] = static_cast<WideChar>(LoadLe16(encoded + pos));
           pos += 2;
           break;
         default: {

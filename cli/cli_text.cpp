@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/code_pages.hpp"
+#include "platform/encoding.hpp"
 
 std::string ShownName(const std::string& archived) {
 #ifdef _WIN32

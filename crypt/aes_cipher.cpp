@@ -5,27 +5,17 @@
 
 #include "crypt/aes_paths.hpp"
 #include "crypt/aes_tables.hpp"
+#include "platform/encoding.hpp"
 
 namespace {
 
-inline uint32_t Load32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
-inline void Store32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-
 inline void LoadKey(const uint8_t* key, uint32_t k[4]) {
-  for (int c = 0; c < 4; c++) k[c] = Load32(key + 4 * c);
+  for (int c = 0; c < 4; c++) k[c] = LoadLe32(key + 4 * c);
 }
 
 void DecryptBlock(const AesTables& t, const uint32_t rk[11][4], const uint8_t* in, uint8_t* out) {
   uint32_t s[4], n[4];
-  for (int c = 0; c < 4; c++) s[c] = Load32(in + 4 * c) ^ rk[10][c];
+  for (int c = 0; c < 4; c++) s[c] = LoadLe32(in + 4 * c) ^ rk[10][c];
 #pragma GCC unroll 9
   for (int round = 9; round >= 1; round--) {
     // Row r of column c comes from column c - r (inverse row shift).
@@ -42,13 +32,13 @@ void DecryptBlock(const AesTables& t, const uint32_t rk[11][4], const uint8_t* i
                        (uint32_t{inv[(s[(c + 3) & 3] >> 8) & 0xFF]} << 8) |
                        (uint32_t{inv[(s[(c + 2) & 3] >> 16) & 0xFF]} << 16) |
                        (uint32_t{inv[s[(c + 1) & 3] >> 24]} << 24);
-    Store32(out + 4 * c, v ^ rk[0][c]);
+    StoreLe32(out + 4 * c, v ^ rk[0][c]);
   }
 }
 
 void EncryptBlock(const AesTables& t, const uint32_t rk[11][4], const uint8_t* in, uint8_t* out) {
   uint32_t s[4], n[4];
-  for (int c = 0; c < 4; c++) s[c] = Load32(in + 4 * c) ^ rk[0][c];
+  for (int c = 0; c < 4; c++) s[c] = LoadLe32(in + 4 * c) ^ rk[0][c];
 #pragma GCC unroll 9
   for (int round = 1; round <= 9; round++) {
     // Row r of column c comes from column c + r (row shift).
@@ -65,7 +55,7 @@ void EncryptBlock(const AesTables& t, const uint32_t rk[11][4], const uint8_t* i
                        (uint32_t{sb[(s[(c + 1) & 3] >> 8) & 0xFF]} << 8) |
                        (uint32_t{sb[(s[(c + 2) & 3] >> 16) & 0xFF]} << 16) |
                        (uint32_t{sb[s[(c + 3) & 3] >> 24]} << 24);
-    Store32(out + 4 * c, v ^ rk[10][c]);
+    StoreLe32(out + 4 * c, v ^ rk[10][c]);
   }
 }
 
@@ -99,7 +89,7 @@ void AesConvertKeysForDecryption(AesRoundKeys roundKeys) {
   const AesTables& t = GetAesTables();
   for (int r = 1; r <= 9; r++)
     for (int c = 0; c < 4; c++)
-      Store32(roundKeys[r] + 4 * c, AesInverseMixColumn(t, Load32(roundKeys[r] + 4 * c)));
+      StoreLe32(roundKeys[r] + 4 * c, AesInverseMixColumn(t, LoadLe32(roundKeys[r] + 4 * c)));
 }
 
 void AesCbcDecryptPortable(const AesRoundKeys roundKeys, uint8_t chain[16], const uint8_t* input,

@@ -11,6 +11,7 @@
 
 #include "crypt/cpu_features.hpp"
 #include "crypt/crc32_paths.hpp"
+#include "platform/encoding.hpp"
 
 namespace {
 
@@ -36,15 +37,6 @@ const SliceTables& Tables() {
   return tables;
 }
 
-inline uint32_t Load32(const uint8_t* p) {
-  uint32_t v;
-  memcpy(&v, p, 4);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  v = __builtin_bswap32(v);
-#endif
-  return v;
-}
-
 // Below this size the folding path's set-up costs more than it saves.
 constexpr size_t kClmulMinSize = 64;
 
@@ -66,10 +58,10 @@ uint32_t Crc32UpdateSliced(uint32_t crc, const void* data, size_t size) {
   const uint32_t(*t)[256] = tables.t;
   const uint8_t* p = static_cast<const uint8_t*>(data);
   while (size >= kSlices) {
-    const uint32_t w0 = Load32(p) ^ crc;
-    const uint32_t w1 = Load32(p + 4);
-    const uint32_t w2 = Load32(p + 8);
-    const uint32_t w3 = Load32(p + 12);
+    const uint32_t w0 = LoadLe32(p) ^ crc;
+    const uint32_t w1 = LoadLe32(p + 4);
+    const uint32_t w2 = LoadLe32(p + 8);
+    const uint32_t w3 = LoadLe32(p + 12);
     crc = t[15][w0 & 0xFF] ^ t[14][(w0 >> 8) & 0xFF] ^ t[13][(w0 >> 16) & 0xFF] ^ t[12][w0 >> 24] ^
           t[11][w1 & 0xFF] ^ t[10][(w1 >> 8) & 0xFF] ^ t[9][(w1 >> 16) & 0xFF] ^ t[8][w1 >> 24] ^
           t[7][w2 & 0xFF] ^ t[6][(w2 >> 8) & 0xFF] ^ t[5][(w2 >> 16) & 0xFF] ^ t[4][w2 >> 24] ^

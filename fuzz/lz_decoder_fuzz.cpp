@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/encoding.hpp"
 #include "unpack/decoder_io.hpp"
 #include "unpack/lz_decoder.hpp"
 
@@ -37,10 +38,6 @@ class FuzzIo : public DecoderIo {
   uint64_t Written = 0;
 };
 
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -48,14 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const size_t kPieces[8] = {1u << 30, 1, 3, 16, 100, 1000, 4096, 40000};
   const bool solid = data[0] & 1;
   size_t piece = kPieces[(data[0] >> 1) & 7];
-  const int64_t size1 = Le32(data + 1);
+  const int64_t size1 = LoadLe32(data + 1);
   size_t pos = 5;
   size_t firstLength = size - pos;
   int64_t size2 = 0;
   if (solid) {
     if (size < 11) return 0;
     firstLength = size_t(data[5]) | size_t(data[6]) << 8;
-    size2 = Le32(data + 7);
+    size2 = LoadLe32(data + 7);
     pos = 11;
     if (firstLength > size - pos) firstLength = size - pos;
   }

@@ -4,33 +4,25 @@
 #include <map>
 
 #include "archive/format.hpp"
+#include "platform/encoding.hpp"
 
 uint32_t ReadUtf8CodePoint(const std::string& text, size_t& i) {
-  uint8_t x = static_cast<uint8_t>(text[i]);
-  uint32_t value = kInvalidUtf8;
-  size_t extra = 0;
-  if (x < 0x80) {
-    value = x;
-  } else if ((x & 0xE0) == 0xC0) {
-    value = x & 0x1F;
-    extra = 1;
-  } else if ((x & 0xF0) == 0xE0) {
-    value = x & 0x0F;
-    extra = 2;
-  } else if ((x & 0xF8) == 0xF0) {
-    value = x & 0x07;
-    extra = 3;
-  }
-  ++i;
-  bool bad = x >= 0x80 && extra == 0;
-  for (size_t k = 0; k < extra; ++k, ++i) {
-    if (i >= text.size() || (static_cast<uint8_t>(text[i]) & 0xC0) != 0x80) {
-      bad = true;
-      break;
+  const uint8_t* s = reinterpret_cast<const uint8_t*>(text.data()) + i;
+  const uint8_t* end = reinterpret_cast<const uint8_t*>(text.data()) + text.size();
+  uint32_t value;
+  size_t length = DecodeUtf8(s, end, &value);
+  if (length == 0) {
+    // The lead byte and the continuation bytes it has were looked at.
+    length = 1;
+    if (s[0] >= 0xC0 && s[0] < 0xF8) {
+      while (s + length < end && (s[length] & 0xC0) == 0x80) length++;
     }
-    value = (value << 6) | (static_cast<uint8_t>(text[i]) & 0x3F);
+    value = kInvalidUtf8;
+  } else if (value > 0x10FFFF) {
+    value = kInvalidUtf8;
   }
-  return bad || value > 0x10FFFF ? kInvalidUtf8 : value;
+  i += length;
+  return value;
 }
 
 std::u16string Utf8ToUtf16(const std::string& text) {
@@ -39,40 +31,17 @@ std::u16string Utf8ToUtf16(const std::string& text) {
   while (i < text.size()) {
     uint32_t value = ReadUtf8CodePoint(text, i);
     if (value == kInvalidUtf8) value = 0xFFFD;
-    if (value > 0xFFFF) {
-      value -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (value >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (value & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(value));
-    }
+    WideChar units[2];
+    out.append(units, static_cast<size_t>(EncodeUtf16(value, units)));
   }
   return out;
 }
 
 std::string Utf16ToUtf8(const char16_t* text) {
   std::string out;
-  for (const char16_t* p = text; *p != 0; ++p) {
-    uint32_t value = *p;
-    if (value >= 0xD800 && value < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
-      value = 0x10000 + ((value - 0xD800) << 10) + (p[1] - 0xDC00);
-      ++p;
-    }
-    if (value < 0x80) {
-      out += static_cast<char>(value);
-    } else if (value < 0x800) {
-      out += static_cast<char>(0xC0 | (value >> 6));
-      out += static_cast<char>(0x80 | (value & 0x3F));
-    } else if (value < 0x10000) {
-      out += static_cast<char>(0xE0 | (value >> 12));
-      out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (value & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (value >> 18));
-      out += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (value & 0x3F));
-    }
+  for (const char16_t* p = text; *p != 0;) {
+    char bytes[4];
+    out.append(bytes, static_cast<size_t>(EncodeUtf8(DecodeUtf16(&p), bytes)));
   }
   return out;
 }

@@ -3,6 +3,8 @@
 // plain-ASCII test.
 #include "platform/code_pages.hpp"
 
+#include "platform/encoding.hpp"
+
 bool LeadByteTable[257] = {};
 
 const char* FindCharDbcs(const char* text, int value) {
@@ -70,47 +72,15 @@ bool IsPlainAscii(const WideChar* text) {
 size_t Utf8ToWide(const char* source, WideChar* destination, size_t size) {
   if (size == 0) return 0;
   const uint8_t* s = reinterpret_cast<const uint8_t*>(source);
-  long room = static_cast<long>(size) - 1;
   size_t out = 0;
   while (*s != 0) {
-    const uint32_t x = *s;
     uint32_t value;
-    int extra;
-    if (x < 0x80) {
-      value = x;
-      extra = 0;
-    } else if ((x & 0xE0) == 0xC0) {
-      value = x & 0x1F;
-      extra = 1;
-    } else if ((x & 0xF0) == 0xE0) {
-      value = x & 0x0F;
-      extra = 2;
-    } else if ((x & 0xF8) == 0xF0) {
-      value = x & 0x07;
-      extra = 3;
-    } else {
-      break;  // a stray continuation byte or 11111xxx
-    }
-    bool complete = true;
-    for (int i = 1; i <= extra; i++) {
-      // The terminator is not a continuation byte, so the source is never overrun.
-      if ((s[i] & 0xC0) != 0x80) {
-        complete = false;
-        break;
-      }
-      value = (value << 6) | (s[i] & 0x3F);
-    }
-    if (!complete) break;
-    if (--room < 0) break;
-    if (value > 0xFFFF) {
-      if (--room < 0) break;
-      if (value > 0x10FFFF) break;
-      destination[out++] = static_cast<WideChar>(0xD800 + ((value - 0x10000) >> 10));
-      destination[out++] = static_cast<WideChar>(0xDC00 + (value & 0x3FF));
-    } else {
-      destination[out++] = static_cast<WideChar>(value);
-    }
-    s += 1 + extra;
+    // A malformed sequence or a value beyond U+10FFFF ends the name.
+    const size_t length = DecodeUtf8(s, nullptr, &value);
+    if (length == 0 || value > 0x10FFFF) break;
+    if (out + (value > 0xFFFF ? 2 : 1) > size - 1) break;
+    out += EncodeUtf16(value, destination + out);
+    s += length;
   }
   destination[out] = 0;
   return out;

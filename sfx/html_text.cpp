@@ -2,6 +2,7 @@
 #include "sfx/html_text.hpp"
 
 #include "platform/code_pages.hpp"
+#include "platform/encoding.hpp"
 #include "platform/heap.hpp"
 #include "platform/strings.hpp"
 
@@ -136,35 +137,11 @@ char* HtmlToPlain(const char* text) {
 int WideToUtf8(const char16_t* source, char* destination, size_t size) {
   if (size == 0) return -1;
   size_t length = 0;
-  for (const char16_t* p = source; *p != 0; p++) {
-    uint32_t code = *p;
-    if (code >= 0xD800 && code <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (p[1] - 0xDC00);
-      p++;
-    } else if (code >= 0xD800 && code <= 0xDFFF) {
-      code = 0xFFFD;
-    }
+  for (const char16_t* p = source; *p != 0;) {
+    uint32_t code = DecodeUtf16(&p);
+    if (IsSurrogate(code)) code = 0xFFFD;
     char bytes[4];
-    size_t count;
-    if (code < 0x80) {
-      bytes[0] = static_cast<char>(code);
-      count = 1;
-    } else if (code < 0x800) {
-      bytes[0] = static_cast<char>(0xC0 | (code >> 6));
-      bytes[1] = static_cast<char>(0x80 | (code & 0x3F));
-      count = 2;
-    } else if (code < 0x10000) {
-      bytes[0] = static_cast<char>(0xE0 | (code >> 12));
-      bytes[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      bytes[2] = static_cast<char>(0x80 | (code & 0x3F));
-      count = 3;
-    } else {
-      bytes[0] = static_cast<char>(0xF0 | (code >> 18));
-      bytes[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      bytes[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      bytes[3] = static_cast<char>(0x80 | (code & 0x3F));
-      count = 4;
-    }
+    const size_t count = static_cast<size_t>(EncodeUtf8(code, bytes));
     if (length + count + 1 > size) {
       destination[0] = 0;
       return -1;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "crypt/crc32.hpp"
+#include "platform/encoding.hpp"
 #include "platform/heap.hpp"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
@@ -15,22 +16,14 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
 
 namespace {
 
-inline uint32_t Load32(const uint8_t* p) {
-  uint32_t v;
-  memcpy(&v, p, 4);
-  return v;
-}
-inline void Store32(uint8_t* p, uint32_t v) {
-  memcpy(p, &v, 4);
-}
 inline uint32_t Get(const uint8_t* p, bool byteMode) {
-  return byteMode ? *p : Load32(p);
+  return byteMode ? *p : LoadLe32(p);
 }
 inline void Set(uint8_t* p, bool byteMode, uint32_t v) {
   if (byteMode) {
     *p = uint8_t(v);
   } else {
-    Store32(p, v);
+    StoreLe32(p, v);
   }
 }
 inline uint32_t ZeroOrSign(uint32_t r) {
@@ -282,19 +275,19 @@ bool FilterMachine::Execute(FilterProgram& program) {
         break;
       case kOpPush:
         r[7] -= 4;
-        Store32(stack(), Load32(a));
+        StoreLe32(stack(), LoadLe32(a));
         break;
       case kOpPop:
-        Store32(a, Load32(stack()));
+        StoreLe32(a, LoadLe32(stack()));
         r[7] += 4;
         break;
       case kOpCall:
         r[7] -= 4;
-        Store32(stack(), ip + 1);
+        StoreLe32(stack(), ip + 1);
         goto jump_a;
       case kOpRet:
         if (r[7] >= kFilterMemorySize) return true;
-        target = Load32(stack());
+        target = LoadLe32(stack());
         r[7] += 4;
         goto jump;
       case kOpNot:
@@ -330,29 +323,29 @@ bool FilterMachine::Execute(FilterProgram& program) {
       case kOpPusha: {
         uint32_t sp = r[7];
         for (uint32_t i = 0; i < 8; ++i)
-          Store32(mem + ((sp - 4 * (i + 1)) & kFilterMemoryMask), r[i]);
+          StoreLe32(mem + ((sp - 4 * (i + 1)) & kFilterMemoryMask), r[i]);
         r[7] = sp - 32;
         break;
       }
       case kOpPopa: {
         uint32_t sp = r[7];
         for (uint32_t i = 0; i < 8; ++i)
-          r[7 - i] = Load32(mem + ((sp + 4 * i) & kFilterMemoryMask));
+          r[7 - i] = LoadLe32(mem + ((sp + 4 * i) & kFilterMemoryMask));
         break;
       }
       case kOpPushf:
         r[7] -= 4;
-        Store32(stack(), Flags);
+        StoreLe32(stack(), Flags);
         break;
       case kOpPopf:
-        Flags = Load32(stack());
+        Flags = LoadLe32(stack());
         r[7] += 4;
         break;
       case kOpMovzx:
-        Store32(a, *b);
+        StoreLe32(a, *b);
         break;
       case kOpMovsx:
-        Store32(a, uint32_t(int32_t(int8_t(*b))));
+        StoreLe32(a, uint32_t(int32_t(int8_t(*b))));
         break;
       case kOpXchg: {
         uint32_t x = Get(a, bm), y = Get(b, bm);
@@ -400,7 +393,7 @@ bool FilterMachine::Execute(FilterProgram& program) {
     continue;
 
   jump_a:
-    target = Load32(a);
+    target = LoadLe32(a);
   jump:
     if (target >= count) return true;
     if (--budget <= 0) return false;

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/encoding.hpp"
+
 // Machine memory layout.
 constexpr uint32_t kFilterMemorySize = 0x40000;
 constexpr uint32_t kFilterMemoryMask = kFilterMemorySize - 1;
@@ -85,7 +87,7 @@ uint32_t TextCaseDecode(uint8_t* memory, uint32_t size);
 // writes touch four bytes from bit / 8).
 inline uint32_t Ia64GetBits(const uint8_t* p, uint32_t bit, uint32_t n) {
   const uint8_t* q = p + bit / 8;
-  uint32_t v = uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16 | uint32_t(q[3]) << 24;
+  uint32_t v = LoadLe32(q);
   return (v >> (bit & 7)) & ((1u << n) - 1);
 }
 inline void Ia64SetBits(uint8_t* p, uint32_t bit, uint32_t n, uint32_t value) {
@@ -254,14 +256,4 @@ inline void RunAudioChannels(const uint32_t (&count)[N], Step step) {
   for (int c = 0; c < N; ++c) {
     if (count[c] > common) step(c, common, ch[c].Predict(stretch[c], 0));
   }
-}
-
-inline uint32_t LoadLe32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline void StoreLe32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
 }

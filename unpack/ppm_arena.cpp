@@ -150,11 +150,11 @@ uint32_t PpmArena::Shrink(uint32_t block, int oldUnits, int newUnits) {
 
 void PpmArena::GlueFreeBlocks() {
   // A free block taking part: u16 stamp, u16 units, u32 next, u32 previous.
-  auto units = [this](uint32_t b) { return static_cast<uint32_t>(Load16(Base + b + 2)); };
-  auto next = [this](uint32_t b) { return Load32(Base + b + 4); };
-  auto prev = [this](uint32_t b) { return Load32(Base + b + 8); };
-  auto setNext = [this](uint32_t b, uint32_t v) { Store32(Base + b + 4, v); };
-  auto setPrev = [this](uint32_t b, uint32_t v) { Store32(Base + b + 8, v); };
+  auto units = [this](uint32_t b) { return static_cast<uint32_t>(LoadLe16(Base + b + 2)); };
+  auto next = [this](uint32_t b) { return LoadLe32(Base + b + 4); };
+  auto prev = [this](uint32_t b) { return LoadLe32(Base + b + 8); };
+  auto setNext = [this](uint32_t b, uint32_t v) { StoreLe32(Base + b + 4, v); };
+  auto setPrev = [this](uint32_t b, uint32_t v) { StoreLe32(Base + b + 8, v); };
   uint32_t head = 0;
   auto unlink = [&](uint32_t b) {
     uint32_t n = next(b), p = prev(b);
@@ -171,8 +171,8 @@ void PpmArena::GlueFreeBlocks() {
   for (int c = 0; c < kClassCount; c++) {
     while (FreeLists[c] != 0) {
       uint32_t b = Pop(c);
-      Store16(Base + b, kFreeStamp);
-      Store16(Base + b + 2, UnitsOf[c]);
+      StoreLe16(Base + b, kFreeStamp);
+      StoreLe16(Base + b + 2, UnitsOf[c]);
       setNext(b, head);
       setPrev(b, 0);
       if (head != 0) setPrev(head, b);
@@ -183,9 +183,9 @@ void PpmArena::GlueFreeBlocks() {
   for (uint32_t p = head; p != 0; p = next(p)) {
     for (;;) {
       uint32_t q = p + kUnitSize * units(p);
-      if (Load16(Base + q) != kFreeStamp || units(p) + units(q) >= kMergeLimit) break;
+      if (LoadLe16(Base + q) != kFreeStamp || units(p) + units(q) >= kMergeLimit) break;
       unlink(q);
-      Store16(Base + p + 2, static_cast<uint16_t>(units(p) + units(q)));
+      StoreLe16(Base + p + 2, static_cast<uint16_t>(units(p) + units(q)));
     }
   }
 
@@ -210,6 +210,6 @@ void PpmArena::GlueFreeBlocks() {
 
 int PpmArena::FreeListLength(int sizeClass) const {
   int n = 0;
-  for (uint32_t b = FreeLists[sizeClass]; b != 0; b = Load32(Base + b)) n++;
+  for (uint32_t b = FreeLists[sizeClass]; b != 0; b = LoadLe32(Base + b)) n++;
   return n;
 }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/encoding.hpp"
+
 // Units per size class (1, 2, 3, 4, 6, ..., 12, 15, ..., 24, 28, ..., 128) and,
 // for k = 0..127, the smallest class holding k + 1 units.
 struct PpmArenaTables {
@@ -91,26 +93,13 @@ class PpmArena {
   uint8_t GlueCountdown = 0;
 
  private:
-  static uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-  }
-  static void Store32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
-  static uint16_t Load16(const uint8_t* p) {
-    uint16_t v;
-    memcpy(&v, p, 2);
-    return v;
-  }
-  static void Store16(uint8_t* p, uint16_t v) { memcpy(p, &v, 2); }
-
   void Push(int sizeClass, uint32_t block) {
-    Store32(Base + block, FreeLists[sizeClass]);
+    StoreLe32(Base + block, FreeLists[sizeClass]);
     FreeLists[sizeClass] = block;
   }
   uint32_t Pop(int sizeClass) {
     uint32_t block = FreeLists[sizeClass];
-    FreeLists[sizeClass] = Load32(Base + block);
+    FreeLists[sizeClass] = LoadLe32(Base + block);
     return block;
   }
   void Split(uint32_t block, int fromClass, int toClass);

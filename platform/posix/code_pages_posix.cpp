@@ -7,6 +7,7 @@
 // surrogate and a character that CP437 lacks convert to '?'. Upper-casing of single ANSI characters
 // covers ASCII only.
 #include "platform/code_pages.hpp"
+#include "platform/encoding.hpp"
 #include "platform/posix/unicode_posix.hpp"
 #include "platform/strings.hpp"
 
@@ -19,9 +20,9 @@ constexpr uint32_t kEscapedByteBase = 0xDC00;
 // Whether the bytes from start to end are the shortest UTF-8 form of c, and c
 // a character (no surrogate, no replacement for a malformed byte).
 bool IsExactUtf8(const char* start, const char* end, uint32_t c) {
-  if (c >= 0xD800 && c <= 0xDFFF) return false;
+  if (IsSurrogate(c)) return false;
   char bytes[4];
-  const int n = WriteUtf8(c, bytes);
+  const int n = EncodeUtf8(c, bytes);
   if (n != end - start) return false;
   for (int i = 0; i < n; i++) {
     if (bytes[i] != start[i]) return false;
@@ -54,12 +55,7 @@ bool AnsiToWide(const char* source, WideChar* destination, size_t size) {
       destination[out] = 0;
       return false;
     }
-    if (units == 2) {
-      destination[out++] = static_cast<WideChar>(0xD800 + ((c - 0x10000) >> 10));
-      destination[out++] = static_cast<WideChar>(0xDC00 + (c & 0x3FF));
-    } else {
-      destination[out++] = static_cast<WideChar>(c);
-    }
+    out += EncodeUtf16(c, destination + out);
   }
   destination[out] = 0;
   return true;
@@ -68,23 +64,19 @@ bool AnsiToWide(const char* source, WideChar* destination, size_t size) {
 bool WideToAnsi(const WideChar* source, char* destination, size_t size) {
   if (size == 0) return false;
   size_t out = 0;
-  for (const WideChar* p = source; *p != 0; p++) {
-    uint32_t c = *p;
-    if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-      p++;
-    } else if (c >= kEscapedByteBase + 0x80 && c <= kEscapedByteBase + 0xFF) {
+  for (const WideChar* p = source; *p != 0;) {
+    uint32_t c = DecodeUtf16(&p);
+    if (c >= kEscapedByteBase + 0x80 && c <= kEscapedByteBase + 0xFF) {
       if (out + 1 >= size) {
         destination[out] = 0;
         return false;
       }
       destination[out++] = static_cast<char>(c - kEscapedByteBase);
       continue;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = '?';
     }
+    if (IsSurrogate(c)) c = '?';
     char bytes[4];
-    const int n = WriteUtf8(c, bytes);
+    const int n = EncodeUtf8(c, bytes);
     if (out + static_cast<size_t>(n) >= size) {
       destination[out] = 0;
       return false;
@@ -100,7 +92,7 @@ void OemToAnsi(const char* source, char* destination, size_t size) {
   size_t out = 0;
   for (const uint8_t* p = reinterpret_cast<const uint8_t*>(source); *p != 0; p++) {
     char bytes[4];
-    const int n = WriteUtf8(*p < 0x80 ? *p : kCp437High[*p - 0x80], bytes);
+    const int n = EncodeUtf8(*p < 0x80 ? *p : kCp437High[*p - 0x80], bytes);
     if (out + static_cast<size_t>(n) >= size) break;
     for (int i = 0; i < n; i++) destination[out++] = bytes[i];
   }

@@ -1,5 +1,7 @@
 #include "platform/posix/unicode_posix.hpp"
 
+#include "platform/encoding.hpp"
+
 const uint16_t kCp437High[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
     0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
@@ -40,56 +42,14 @@ uint32_t SimpleUpper(uint32_t c) {
 
 uint32_t ReadUtf8(const char** p, const char* limit) {
   const uint8_t* s = reinterpret_cast<const uint8_t*>(*p);
-  const uint8_t* end = reinterpret_cast<const uint8_t*>(limit);
-  const uint32_t x = s[0];
-  int extra;
   uint32_t value;
-  if (x < 0x80) {
-    *p += 1;
-    return x;
-  } else if ((x & 0xE0) == 0xC0 && x >= 0xC2) {
-    extra = 1;
-    value = x & 0x1F;
-  } else if ((x & 0xF0) == 0xE0) {
-    extra = 2;
-    value = x & 0x0F;
-  } else if ((x & 0xF8) == 0xF0 && x <= 0xF4) {
-    extra = 3;
-    value = x & 0x07;
-  } else {
+  const size_t length = DecodeUtf8(s, reinterpret_cast<const uint8_t*>(limit), &value);
+  // Lead bytes that can only start an overlong form or a value beyond
+  // U+10FFFF are malformed here.
+  if (length == 0 || (length == 2 && s[0] < 0xC2) || (length == 4 && s[0] > 0xF4)) {
     *p += 1;
     return 0xFFFD;
   }
-  for (int i = 1; i <= extra; i++) {
-    if (s + i >= end || (s[i] & 0xC0) != 0x80) {
-      *p += 1;
-      return 0xFFFD;
-    }
-    value = (value << 6) | (s[i] & 0x3F);
-  }
-  *p += 1 + extra;
+  *p += length;
   return value;
-}
-
-int WriteUtf8(uint32_t c, char* out) {
-  if (c < 0x80) {
-    out[0] = static_cast<char>(c);
-    return 1;
-  }
-  if (c < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (c >> 6));
-    out[1] = static_cast<char>(0x80 | (c & 0x3F));
-    return 2;
-  }
-  if (c < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | (c >> 12));
-    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (c & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | (c >> 18));
-  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  out[3] = static_cast<char>(0x80 | (c & 0x3F));
-  return 4;
 }

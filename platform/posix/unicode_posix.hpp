@@ -13,5 +13,3 @@ uint32_t SimpleUpper(uint32_t c);
 // Reads one code point at *p (advancing it), never past limit bytes from
 // start; a malformed byte reads as U+FFFD and advances by one.
 uint32_t ReadUtf8(const char** p, const char* limit);
-// Writes c as UTF-8 into out (4 bytes of room); returns the byte count.
-int WriteUtf8(uint32_t c, char* out);

@@ -5,6 +5,7 @@
 // to is checked to lie inside the bytes that were read.
 #include <windows.h>
 
+#include "platform/encoding.hpp"
 #include "platform/security.hpp"
 
 namespace {
@@ -22,13 +23,6 @@ bool EnableOne(HANDLE token, const char* privilege) {
   return GetLastError() == ERROR_SUCCESS;
 }
 
-uint32_t Read32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t Read16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
 // A SID at offset lies inside the descriptor.
 bool SidFits(const uint8_t* data, size_t size, uint32_t offset) {
   if (offset == 0) return true;
@@ -41,13 +35,13 @@ bool SidFits(const uint8_t* data, size_t size, uint32_t offset) {
 bool AclFits(const uint8_t* data, size_t size, uint32_t offset) {
   if (offset == 0) return true;
   if (offset > size || size - offset < 8) return false;
-  size_t aclSize = Read16(data + offset + 2);
-  size_t aceCount = Read16(data + offset + 4);
+  size_t aclSize = LoadLe16(data + offset + 2);
+  size_t aceCount = LoadLe16(data + offset + 4);
   if (aclSize < 8 || size - offset < aclSize) return false;
   size_t at = 8;
   for (size_t i = 0; i < aceCount; ++i) {
     if (aclSize - at < 4) return false;
-    size_t aceSize = Read16(data + offset + at + 2);
+    size_t aceSize = LoadLe16(data + offset + at + 2);
     if (aceSize < 4 || aclSize - at < aceSize) return false;
     at += aceSize;
   }
@@ -57,11 +51,11 @@ bool AclFits(const uint8_t* data, size_t size, uint32_t offset) {
 // A self-relative descriptor whose owner, group and lists all lie inside size bytes.
 bool DescriptorFits(const uint8_t* data, size_t size) {
   if (size < sizeof(SECURITY_DESCRIPTOR_RELATIVE)) return false;
-  uint16_t control = Read16(data + 2);
+  uint16_t control = LoadLe16(data + 2);
   if ((control & SE_SELF_RELATIVE) == 0) return false;
-  uint32_t owner = Read32(data + 4), group = Read32(data + 8);
-  uint32_t sacl = (control & SE_SACL_PRESENT) ? Read32(data + 12) : 0;
-  uint32_t dacl = (control & SE_DACL_PRESENT) ? Read32(data + 16) : 0;
+  uint32_t owner = LoadLe32(data + 4), group = LoadLe32(data + 8);
+  uint32_t sacl = (control & SE_SACL_PRESENT) ? LoadLe32(data + 12) : 0;
+  uint32_t dacl = (control & SE_DACL_PRESENT) ? LoadLe32(data + 16) : 0;
   return SidFits(data, size, owner) && SidFits(data, size, group) && AclFits(data, size, sacl) &&
          AclFits(data, size, dacl);
 }

@@ -8,12 +8,14 @@
 #include <random>
 #include <vector>
 
+#include "platform/encoding.hpp"
+
 namespace filter_samples {
 
 using Bytes = std::vector<uint8_t>;
 
 inline void Put32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+  StoreLe32(b.data() + at, v);
 }
 
 // A PE file whose code section looks like compiled code: short instruction

@@ -9,6 +9,7 @@
 
 #include "archive/format.hpp"
 #include "crypt/crc32.hpp"
+#include "platform/encoding.hpp"
 
 struct TestEntry {
   std::string Name;           // raw name bytes (OEM, or UTF-8 with FileUnicodeName)
@@ -91,13 +92,9 @@ class TestArchive {
 
  private:
   static void Put16(std::vector<uint8_t>& h, size_t at, uint32_t v) {
-    h[at] = static_cast<uint8_t>(v);
-    h[at + 1] = static_cast<uint8_t>(v >> 8);
+    StoreLe16(h.data() + at, static_cast<uint16_t>(v));
   }
-  static void Put32(std::vector<uint8_t>& h, size_t at, uint32_t v) {
-    Put16(h, at, v & 0xFFFF);
-    Put16(h, at + 2, v >> 16);
-  }
+  static void Put32(std::vector<uint8_t>& h, size_t at, uint32_t v) { StoreLe32(h.data() + at, v); }
   static void Seal(std::vector<uint8_t>& h, bool broken) {
     uint32_t crc = ~Crc32Update(0xFFFFFFFFu, h.data() + 2, h.size() - 2);
     Put16(h, 0, (crc & 0xFFFF) ^ (broken ? 0x5555 : 0));

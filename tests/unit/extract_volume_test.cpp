@@ -11,6 +11,7 @@
 #include "pack/lz_entry_encoder.hpp"
 #include "pack/volume_writer.hpp"
 #include "platform/code_pages.hpp"
+#include "platform/encoding.hpp"
 #include "tests/unit/extract_test_support.hpp"
 
 namespace {
@@ -87,14 +88,6 @@ struct Part {
   bool EndsVolume;  // the end header follows it directly
 };
 
-uint16_t Get16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-
 // Walks the file headers of every volume (prefix: bytes before the archive in
 // the first one) and checks the framing each volume must have.
 std::vector<Part> Walk(const std::vector<ByteVector>& volumes, bool numbered, size_t prefix = 0) {
@@ -104,25 +97,25 @@ std::vector<Part> Walk(const std::vector<ByteVector>& volumes, bool numbered, si
     size_t pos = v == 0 ? prefix : 0;
     EXPECT_EQ(0, std::memcmp(bytes.data() + pos, kSignature, kSignatureSize));
     pos += kSignatureSize;
-    uint16_t mainFlags = Get16(&bytes[pos + 3]);
+    uint16_t mainFlags = LoadLe16(&bytes[pos + 3]);
     EXPECT_NE(mainFlags & MainIsVolume, 0);
     EXPECT_EQ((mainFlags & MainNumberedVolumes) != 0, numbered);
-    pos += Get16(&bytes[pos + 5]);
+    pos += LoadLe16(&bytes[pos + 5]);
     for (;;) {
       uint8_t type = bytes[pos + 2];
-      uint16_t flags = Get16(&bytes[pos + 3]);
-      uint16_t headerSize = Get16(&bytes[pos + 5]);
+      uint16_t flags = LoadLe16(&bytes[pos + 3]);
+      uint16_t headerSize = LoadLe16(&bytes[pos + 5]);
       if (type == kEndHeaderType) {
         EXPECT_EQ((flags & EndNextVolume) != 0, v + 1 < volumes.size());
         EXPECT_EQ(pos + headerSize, bytes.size());
         if (!parts.empty() && parts.back().Volume == v) parts.back().EndsVolume = true;
         break;
       }
-      uint32_t packed = Get32(&bytes[pos + 7]);
+      uint32_t packed = LoadLe32(&bytes[pos + 7]);
       if ((flags & (FileContinuedFromPrev | FileContinuesInNext)) != 0) {
         EXPECT_EQ(type, kFileHeaderType);
         if ((flags & FileContinuesInNext) != 0) {
-          EXPECT_EQ(Get32(&bytes[pos + 16]), Crc32(&bytes[pos + headerSize], packed));
+          EXPECT_EQ(LoadLe32(&bytes[pos + 16]), Crc32(&bytes[pos + headerSize], packed));
         }
       }
       parts.push_back({v, flags, packed, false});

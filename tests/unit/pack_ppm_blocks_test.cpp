@@ -12,6 +12,7 @@
 
 #include "pack/filter_encoder.hpp"
 #include "pack/lz_entry_encoder.hpp"
+#include "platform/encoding.hpp"
 #include "tests/streams/memory_lz_decoder.hpp"
 #include "tests/unit/ppm_test_support.hpp"
 #include "unpack/lz_decoder.hpp"
@@ -43,7 +44,7 @@ PpmUse Use(PpmUse::Mode mode, int order = 6, int mem = 16) {
 }
 
 void Put32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+  StoreLe32(b.data() + at, v);
 }
 
 // A small PE file: one code section full of near calls (the x86 filter's
