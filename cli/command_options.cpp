@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/password_prompt.hpp"
+#include "cli/terminal.hpp"
 #include "crypt/secure_wipe.hpp"
 
 const char kCommonSwitchesUsage[] =

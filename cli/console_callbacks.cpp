@@ -7,19 +7,9 @@
 
 #include "cli/cli_text.hpp"
 #include "cli/entry_masks.hpp"
-#include "cli/password_prompt.hpp"
+#include "cli/terminal.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/exit_code.hpp"
-
-#ifdef _WIN32
-#include <io.h>
-#define ZOF_ISATTY _isatty
-#define ZOF_FILENO _fileno
-#else
-#include <unistd.h>
-#define ZOF_ISATTY isatty
-#define ZOF_FILENO fileno
-#endif
 
 namespace {
 
@@ -33,7 +23,7 @@ void FormatDosTime(uint32_t dosTime, char* text, size_t size) {
 
 ConsoleCallbacks::ConsoleCallbacks(ReplaceMode mode, std::string password, FILE* in, FILE* out)
     : mode_(mode), password_(std::move(password)), in_(in), out_(out) {
-  showProgress_ = out_ != nullptr && ZOF_ISATTY(ZOF_FILENO(out_));
+  showProgress_ = out_ != nullptr && IsTerminal(out_);
   errorLinesSeen_ = ErrorLineCount;
 }
 
@@ -177,7 +167,7 @@ bool ConsoleCallbacks::AskNextVolume(char* name, size_t nameSize) {
   fflush(stdout);
   fprintf(out_, "the next volume %s was not found\n", Printable(ShownName(name)).c_str());
   // Only a person at a terminal can bring the volume: anything else gives up.
-  if (in_ == nullptr || !ZOF_ISATTY(ZOF_FILENO(in_))) return false;
+  if (in_ == nullptr || !IsTerminal(in_)) return false;
   fprintf(out_, "Type its name, or press Enter to look again, or q to give up: ");
   fflush(out_);
   std::string line;

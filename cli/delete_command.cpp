@@ -10,7 +10,7 @@
 #include "cli/cli_host.hpp"
 #include "cli/cli_text.hpp"
 #include "cli/existing_archive.hpp"
-#include "cli/password_prompt.hpp"
+#include "cli/terminal.hpp"
 #include "crypt/secure_wipe.hpp"
 #include "pack/lz_entry_encoder.hpp"
 #include "platform/error_reporter.hpp"

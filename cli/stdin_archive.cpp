@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "cli/password_prompt.hpp"
+#include "cli/terminal.hpp"
 #include "platform/file_node.hpp"
 
 bool StdinArchive::Spool(std::string& error) {

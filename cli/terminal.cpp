@@ -1,7 +1,8 @@
-// The no-echo password prompt: the terminal's echo is switched off while the
-// line is read and restored afterwards; the characters are read one at a time
-// straight into the caller's buffer, so no other copy of them is made.
-#include "cli/password_prompt.hpp"
+// The terminal calls of zof. The no-echo password prompt switches the
+// terminal's echo off while the line is read and restores it afterwards; the
+// characters are read one at a time straight into the caller's buffer, so no
+// other copy of them is made.
+#include "cli/terminal.hpp"
 
 #include <cstdio>
 
@@ -34,9 +35,6 @@ class EchoOff {
   DWORD saved_ = 0;
   bool changed_ = false;
 };
-bool StdinIsTerminal() {
-  return _isatty(_fileno(stdin)) != 0;
-}
 #else
 class EchoOff {
  public:
@@ -56,9 +54,6 @@ class EchoOff {
   termios saved_{};
   bool changed_ = false;
 };
-bool StdinIsTerminal() {
-  return isatty(STDIN_FILENO) != 0;
-}
 #endif
 
 }  // namespace
@@ -80,13 +75,13 @@ void SetBinaryMode(FILE* stream) {
 }
 
 bool CanAskPassword() {
-  return StdinIsTerminal();
+  return IsTerminal(stdin);
 }
 
 bool ReadPasswordFromTerminal(const char* prompt, char* buffer, size_t size) {
   if (size == 0) return false;
   buffer[0] = 0;
-  if (!StdinIsTerminal()) return false;
+  if (!IsTerminal(stdin)) return false;
   std::fputs(prompt, stderr);
   std::fflush(stderr);
   size_t length = 0;

@@ -1,4 +1,6 @@
-// Asks for a password on the terminal without showing what is typed.
+// The terminal calls of zof: whether a stream is a terminal, binary mode
+// of the standard streams, and the password prompt without echo. The only file of cli/ that uses
+// the system's terminal interfaces.
 #pragma once
 #include <cstddef>
 #include <cstdio>
@@ -7,7 +9,6 @@
 bool IsTerminal(FILE* stream);
 // Switches stream to binary (no line-end translation; Windows).
 void SetBinaryMode(FILE* stream);
-
 // Writes prompt to stderr and reads one line from the terminal on stdin with
 // echo off into buffer (capacity size, always terminated; a longer line is
 // cut). False when stdin is not a terminal or nothing could be read.
