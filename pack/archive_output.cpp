@@ -103,8 +103,9 @@ void FileArchiveOutput::Truncate() {
 bool FileArchiveOutput::Commit() {
   if (!file_.IsOpen()) return false;
   Flush();
-  file_.Close();
-  if (ReplaceByName(temporary_.c_str(), nullptr, path_.c_str(), nullptr)) return true;
+  // A write the system had deferred can still fail at the close.
+  if (file_.Close() && ReplaceByName(temporary_.c_str(), nullptr, path_.c_str(), nullptr))
+    return true;
   DeleteByName(temporary_.c_str(), nullptr);
   return false;
 }

@@ -153,12 +153,12 @@ uint8_t FileHandle::ReadByte() {
   return value;
 }
 
-void FileHandle::Write(const void* buffer, int size) {
-  if (size <= 0) return;
+bool FileHandle::Write(const void* buffer, int size) {
+  if (size <= 0) return true;
   for (;;) {
     uint32_t done = 0;
-    if (NativeWriteFile(Handle, buffer, static_cast<uint32_t>(size), &done)) return;
-    if (!ReportErrors) return;
+    if (NativeWriteFile(Handle, buffer, static_cast<uint32_t>(size), &done)) return true;
+    if (!ReportErrors) return false;
     if (!ErrorReporter::AskRetryWrite(FileName)) ErrorReporter::WriteError(FileName);
     if (done != 0 && done < static_cast<uint32_t>(size)) Seek(Tell() - done, SeekOrigin::Begin);
   }

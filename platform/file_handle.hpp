@@ -53,7 +53,9 @@ class FileHandle {
   bool CloseAndDelete();
   int Read(void* buffer, int size);
   uint8_t ReadByte();
-  void Write(const void* buffer, int size);
+  // True when every byte was written (a failure with ReportErrors set asks
+  // to retry and ends the program).
+  bool Write(const void* buffer, int size);
   bool Seek(int64_t distance, SeekOrigin origin);
   bool TrySeek(int64_t distance, SeekOrigin origin);
   int64_t Tell();
