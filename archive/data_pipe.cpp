@@ -53,10 +53,6 @@ void DataPipe::SetMemoryOutput(uint8_t* buffer, size_t capacity) {
   MemoryLeft = capacity;
 }
 
-bool DataPipe::DecryptionAvailable() {
-  return true;
-}
-
 bool DataPipe::SetDecryption(int version, const char* password, const uint8_t* salt,
                              bool newKeyHash) {
   bool wanted = version != 0 && password != nullptr && password[0] != 0;

@@ -35,8 +35,6 @@ class DataPipe : public DecoderIo {
   // Returns false when decryption is asked for but cannot be done (a version
   // below 29).
   bool SetDecryption(int version, const char* password, const uint8_t* salt, bool newKeyHash);
-  // Whether this build can decrypt entries at all.
-  static bool DecryptionAvailable();
 
   // DecoderIo: at most count bytes of packed data (count a multiple of 16 when
   // decrypting); 0 at the end of the entry's data, -1 when a read failed, the

@@ -257,10 +257,7 @@ bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archi
     if (!CurrentCallbacks().OnFileStart(job.ArchiveName, skipSolid)) return false;
 
     bool encrypted = header.HasFlag(FileEncrypted);
-    bool supported = true;
-    if (encrypted && !DataPipe::DecryptionAvailable()) {
-      supported = false;
-    } else if (encrypted && job.Password[0] == 0) {
+    if (encrypted && job.Password[0] == 0) {
       if (!CurrentCallbacks().AskPassword(kPasswordForFile, job.ArchiveName, job.Password,
                                           kPasswordBufferSize)) {
         LogErrorLine(nullptr);
@@ -285,7 +282,7 @@ bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archi
     extract = !skipSolid && !header.HasFlag(FileContinuedFromPrev);
     bool decodable = header.Method == kMethodStored || header.NeededVersion == kVersion29 ||
                      header.NeededVersion == kVersion36;
-    if (!decodable || !supported) {
+    if (!decodable) {
       LogError(LoadMessage(MsgUnknownMethod), job.ArchiveName);
       extract = false;
       ErrorReporter::SetCode(ExitCode::Warning);
@@ -307,7 +304,7 @@ bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archi
     }
 
     if (extract && !test && !CreateEntryOutput(job, output, header)) extract = false;
-    if (!extract && archive.IsSolid && decodable && supported) {
+    if (!extract && archive.IsSolid && decodable) {
       skipSolid = true;
       test = true;
       extract = true;

@@ -55,18 +55,6 @@ bool BitReader::Refill() {
   return !failed;
 }
 
-void BitReader::SetData(const uint8_t* data, int size) {
-  if (size < 0) size = 0;
-  if (size > kBufferSize) size = kBufferSize;
-  if (size > 0) memcpy(Buffer, data, size);
-  memset(Buffer + size, 0, kBufferSize + kPadding - size);
-  BytePos = 0;
-  BitPos = 0;
-  Filled = size;
-  Border = size - kBorderMargin;
-  EndOfData = true;
-}
-
 uint8_t BitReader::NextByteSlow() {
   Refill();
   if (BytePos >= kBufferSize) {

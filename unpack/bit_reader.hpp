@@ -1,8 +1,7 @@
 // Most-significant-bit-first reader over a 32 KiB byte buffer, shared by the
 // LZ decoder, the PPM decoder's byte fetch and the filter-record readers.
 //
-// The decoder's input reader refills from a DecoderIo; the filter readers are
-// loaded once with SetData and never refill. Peek16 does no bounds checks:
+// The reader refills from a DecoderIo. Peek16 does no bounds checks:
 // callers keep BytePos at or below Border (30 bytes of data ahead), and the
 // buffer carries zeroed padding behind the valid bytes so that a read near the
 // end of the data never leaves the allocation.
@@ -23,8 +22,8 @@ class BitReader {
   // NextByte refills once BytePos passes this.
   static constexpr int kNextByteRefillAt = kBufferSize - kBorderMargin;
 
-  // io may be null (a reader filled with SetData). The buffer is allocated here;
-  // an exhausted heap is the fatal memory error.
+  // io may be null (a reader that never receives data). The buffer is
+  // allocated here; an exhausted heap is the fatal memory error.
   explicit BitReader(DecoderIo* io = nullptr);
   ~BitReader();
   BitReader(const BitReader&) = delete;
@@ -36,9 +35,6 @@ class BitReader {
   // the buffered data or the DecoderIo reported an error; the end of the packed
   // data is not a failure.
   bool Refill();
-  // Loads a reader without a DecoderIo: copies at most kBufferSize bytes and
-  // starts reading at bit 0 of the first byte.
-  void SetData(const uint8_t* data, int size);
 
   // The 16 bits at (BytePos, BitPos).
   uint32_t Peek16() const {

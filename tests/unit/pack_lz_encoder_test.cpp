@@ -16,6 +16,7 @@
 #include "pack/filter_encoder.hpp"
 #include "pack/huffman_builder.hpp"
 #include "pack/lz_encoder.hpp"
+#include "tests/streams/memory_decoder_io.hpp"
 #include "tests/streams/memory_lz_decoder.hpp"
 #include "unpack/bit_reader.hpp"
 #include "unpack/huffman_table.hpp"
@@ -286,8 +287,9 @@ TEST(HuffmanBuilder, CanonicalCodesDecodeThroughTheDecoderTable) {
   writer.AlignToByte();
   Bytes bytes = writer.TakeBytes();
   bytes.resize(bytes.size() + 64, 0);
-  BitReader reader;
-  reader.SetData(bytes.data(), static_cast<int>(bytes.size()));
+  MemoryDecoderIo io(bytes);
+  BitReader reader(&io);
+  ASSERT_TRUE(reader.Refill());
   for (int s : sent) {
     ASSERT_EQ(DecodeSymbol(reader, table), static_cast<uint32_t>(s));
     ASSERT_EQ(reader.ReadBits(3), static_cast<uint32_t>(s & 7));

@@ -18,8 +18,9 @@ std::vector<uint8_t> Counting(size_t n) {
 
 TEST(BitReader, ReadsMostSignificantBitFirst) {
   const uint8_t data[] = {0xA5, 0x3C, 0xF0, 0x0F, 0x81};
-  BitReader reader;
-  reader.SetData(data, sizeof(data));
+  MemoryDecoderIo io({data, data + sizeof(data)});
+  BitReader reader(&io);
+  ASSERT_TRUE(reader.Refill());
   EXPECT_EQ(reader.Peek16(), 0xA53Cu);
   EXPECT_EQ(reader.ReadBits(1), 1u);
   EXPECT_EQ(reader.ReadBits(3), 2u);  // 010

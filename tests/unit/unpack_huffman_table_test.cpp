@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "tests/streams/memory_decoder_io.hpp"
 #include "unpack/huffman_table.hpp"
 
 namespace {
@@ -101,9 +102,10 @@ TEST(HuffmanTable, EmptyTableConsumesFifteenBitsForSymbolZero) {
   std::vector<uint8_t> empty(299, 0);
   HuffmanTable table;
   BuildTable(empty.data(), 299, table);
-  BitReader reader;
   const uint8_t data[8] = {0xFF, 0x00, 0x5A, 0xA5, 0x12, 0x34, 0x56, 0x78};
-  reader.SetData(data, sizeof(data));
+  MemoryDecoderIo io({data, data + sizeof(data)});
+  BitReader reader(&io);
+  ASSERT_TRUE(reader.Refill());
   EXPECT_EQ(DecodeSymbol(reader, table), 0u);
   EXPECT_EQ(reader.BytePos * 8 + reader.BitPos, 15);
   EXPECT_EQ(DecodeSymbol(reader, table), 0u);
