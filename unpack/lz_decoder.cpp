@@ -89,6 +89,8 @@ bool LzDecoder::DecodeLoop() {
       case RunStop::FilterRecord:
         if (!ReadFilterRecordFromLz()) return true;
         break;
+      case RunStop::Blocked:
+        return false;
     }
   }
 }

@@ -72,7 +72,9 @@ class LzDecoder {
 
  private:
   // Result of a run of LZ symbols.
-  enum class RunStop { Limit, EndOfBlock, FilterRecord };
+  // Blocked: no room is left before unflushed output and a flush cannot make
+  // any (a filter block longer than the window holds it back).
+  enum class RunStop { Limit, EndOfBlock, FilterRecord, Blocked };
 
   void StartNonSolid();
   // The main loop; returns false when the entry ends without the final flush.

@@ -273,6 +273,10 @@ LzDecoder::RunStop LzDecoder::DecodeLzRun() {
       WritePos = w;
       FlushWindow();
       room = FlushedPos != w ? ((FlushedPos - w) & kWindowMask) : kWindowSize;
+      if (length >= room) {
+        stop = RunStop::Blocked;
+        break;
+      }
     }
     CopyInWindow(window, w, distance, length);
     w = (w + length) & kWindowMask;

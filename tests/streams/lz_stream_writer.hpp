@@ -312,6 +312,13 @@ class LzStreamWriter {
     }
   }
 
+  // 257 and the bytes of a filter record (its first byte, length and body).
+  // The reference output does not apply filters.
+  void FilterRecord(const std::vector<uint8_t>& record) {
+    PutMain(lz::kFilterRecord);
+    for (uint8_t byte : record) Bits.Put(byte, 8);
+  }
+
   bool Has(int tableOffset, int symbol) const { return Lengths[tableOffset + symbol] != 0; }
 
   uint32_t RecentDistances[lz::kRecentDistances] = {};

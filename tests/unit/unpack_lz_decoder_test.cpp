@@ -195,6 +195,35 @@ TEST(LzDecoderWindow, LongestMatchThatFillsTheWindowExactlyIsNotLost) {
   EXPECT_TRUE(out == w.Expected);
 }
 
+TEST(LzDecoderWindow, FilterBlockLongerThanTheWindowStopsDecoding) {
+  // A filter block of 5 MiB at the start can never be flushed. Once the window
+  // is full of unflushed output, decoding must stop instead of writing over it
+  // (and reading the rest of the input).
+  lztest::TestBitWriter body;
+  body.Put(0x01, 6);  // slot number 1: a new program
+  body.Put(0x00, 6);  // block start 0
+  body.Put(3, 2);     // block length: 32 bits
+  body.Put(5u << 20, 32);
+  body.Put(0x01, 6);  // one byte of code
+  body.Put(0x00, 8);
+  body.AlignToByte();
+  ASSERT_EQ(body.Bytes.size(), 8u);
+  std::vector<uint8_t> record = {0x80 | 0x20 | 6, static_cast<uint8_t>(body.Bytes.size() - 7)};
+  record.insert(record.end(), body.Bytes.begin(), body.Bytes.end());
+
+  LzStreamWriter w;
+  w.NonSolidStart();
+  w.Tables(lztest::FullTableSet(), false);
+  w.FilterRecord(record);
+  FillTo(w, 3 * lz::kWindowSize);
+  w.EndOfBlock(false);
+  ASSERT_EQ(w.Error, "");
+  Harness h;
+  std::vector<uint8_t> out = h.Run(w.Bits.Bytes, int64_t(w.Expected.size()), false);
+  EXPECT_TRUE(out.empty());
+  EXPECT_LT(h.Io.ReadPos, w.Bits.Bytes.size() / 2);
+}
+
 TEST(LzDecoderOutput, UnpackedSizeCutsOutputAndEndsDecodingAtTheNextFlush) {
   LzStreamWriter w;
   w.NonSolidStart();
