@@ -304,7 +304,10 @@ bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archi
     }
 
     if (extract && !test && !CreateEntryOutput(job, output, header)) extract = false;
-    if (!extract && archive.IsSolid && decodable) {
+    // Whatever kept this entry from its output, a solid archive runs its data
+    // through the decoder (which passes over a version it cannot decode) and
+    // goes on with the next entry: a later one may start a new solid group.
+    if (!extract && archive.IsSolid) {
       skipSolid = true;
       test = true;
       extract = true;
@@ -381,9 +384,9 @@ bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archi
   if (matched) ++job.MatchedCount;
   if (pipe.NextVolumeFailed || !archive.IsOpen()) return false;
   if (!extract) {
-    if (!archive.IsSolid) {
+    if (!archive.IsSolid || skipSolid) {
       SkipToNextBlock(archive);
-    } else if (!skipSolid) {
+    } else {
       return false;
     }
   }

@@ -56,6 +56,34 @@ TEST_F(ExtractTest, SolidArchiveDecodesSkippedEntriesToKeepTheStream) {
   EXPECT_EQ(user_.Started, (Strings{"skip first.bin", "skip v.bin;1", "third.bin"}));
 }
 
+TEST_F(ExtractTest, UndecodableEntryInASolidArchiveIsPassedOver) {
+  // The middle entry has a version no decoder knows; the third starts a new
+  // solid group, so it extracts whether or not the middle one was wanted.
+  lztest::RandomLzStream stream(13);
+  lztest::RandomEntry first = stream.Entry(2000, false);
+  lztest::RandomEntry second = stream.Entry(2000, false);
+  lztest::RandomEntry third = stream.Entry(2000, false);
+  TestEntry unknown = Packed("unknown.bin", second, false);
+  unknown.Version = 99;
+  TestArchive archive(MainSolid);
+  archive.File(Packed("first.bin", first, false))
+      .File(unknown)
+      .File(Packed("third.bin", third, false))
+      .End();
+  EXPECT_EQ(Run(archive), ExitCode::Warning);
+  EXPECT_EQ(Tree(), (Strings{"dest", "dest/first.bin", "dest/third.bin"}));
+  EXPECT_EQ(Read("third.bin"), Text(third.Expected));
+  EXPECT_TRUE(Logged("Unknown method in unknown.bin"));
+
+  // Not wanted, the middle entry is skipped solid: the reader still moves
+  // past its data to the next header.
+  fs::remove_all(dest_);
+  fs::create_directories(dest_);
+  EXPECT_EQ(Run(archive, 'X', {"third.bin"}), ExitCode::Warning);
+  EXPECT_EQ(Tree(), (Strings{"dest", "dest/third.bin"}));
+  EXPECT_EQ(Read("third.bin"), Text(third.Expected));
+}
+
 TEST_F(ExtractTest, DamagedPackedDataIsACrcErrorWithoutOutput) {
   lztest::RandomLzStream stream(5);
   lztest::RandomEntry a = stream.Entry(3000, false);
