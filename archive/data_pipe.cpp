@@ -54,7 +54,7 @@ void DataPipe::SetMemoryOutput(uint8_t* buffer, size_t capacity) {
 }
 
 bool DataPipe::SetDecryption(int version, const char* password, const uint8_t* salt,
-                             bool newKeyHash) {
+                             bool newKeyHash, ArchiveReader* following) {
   bool wanted = version != 0 && password != nullptr && password[0] != 0;
   DecryptVersion = wanted ? version : 0;
   if (!wanted) return true;
@@ -63,8 +63,8 @@ bool DataPipe::SetDecryption(int version, const char* password, const uint8_t* s
   SetupKey(Decryptor, password, salt, newKeyHash, skip);
   // The entries after this one each need their own key: derive them while
   // this one is decoded.
-  if (!skip && Archive != nullptr && KeyPrefetch::Instance().Remaining() == 0) {
-    PrefetchFollowingKeys(*Archive, password);
+  if (!skip && following != nullptr && KeyPrefetch::Instance().Remaining() == 0) {
+    PrefetchFollowingKeys(*following, password);
   }
   return !skip;
 }

@@ -33,8 +33,11 @@ class DataPipe : public DecoderIo {
   // version for an encrypted entry and 0 otherwise; salt is 8 bytes or null.
   // The key comes from the key cache or is derived (versions 29 and up).
   // Returns false when decryption is asked for but cannot be done (a version
-  // below 29).
-  bool SetDecryption(int version, const char* password, const uint8_t* salt, bool newKeyHash);
+  // below 29). following: the reader whose current block is this entry; the
+  // keys of the encrypted entries after it are then derived ahead (none for
+  // null).
+  bool SetDecryption(int version, const char* password, const uint8_t* salt, bool newKeyHash,
+                     ArchiveReader* following);
 
   // DecoderIo: at most count bytes of packed data (count a multiple of 16 when
   // decrypting); 0 at the end of the entry's data, -1 when a read failed, the

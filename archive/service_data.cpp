@@ -50,7 +50,7 @@ bool ReadServiceData(ArchiveReader& archive, ByteArray* buffer, FileHandle* outp
     if (archive.Password[0] == 0 ||
         !pipe.SetDecryption(header.NeededVersion, archive.Password,
                             header.HasFlag(FileHasSalt) ? header.Salt : nullptr,
-                            header.NeededVersion >= kVersion36)) {
+                            header.NeededVersion >= kVersion36, nullptr)) {
       destroyDecoder();
       return false;
     }

@@ -327,7 +327,7 @@ bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archi
       pipe.PackedCrc = 0xFFFFFFFFu;
       pipe.SetDecryption(encrypted ? header.NeededVersion : 0, job.Password,
                          header.HasFlag(FileHasSalt) ? header.Salt : nullptr,
-                         header.NeededVersion >= kVersion36);
+                         header.NeededVersion >= kVersion36, &archive);
       pipe.PackedLeft = static_cast<int64_t>(header.FullPackedSize);
       pipe.AttachFiles(&archive, &output);
       pipe.TestMode = test;

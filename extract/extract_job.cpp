@@ -69,6 +69,8 @@ void RunJob(ExtractJob& job, ExtractOptions& options) {
     char savedPassword[kPasswordBufferSize];
     CopyBytes(savedPassword, options.Password, sizeof(savedPassword));
     ExtractOneArchive(job, options, name, wideName);
+    // The archive's reader is gone: the pipe must not name it any more.
+    job.Pipe.Archive = nullptr;
     CopyBytes(options.Password, savedPassword, sizeof(savedPassword));
     FillBytes(savedPassword, 0, sizeof(savedPassword));
   }

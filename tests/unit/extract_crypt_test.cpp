@@ -373,7 +373,7 @@ TEST_F(ExtractCryptTest, PipeCarriesTheChainAcrossReads) {
     DataPipe pipe;
     pipe.ShowProgress = false;
     pipe.AttachFiles(&reader, nullptr);
-    ASSERT_TRUE(pipe.SetDecryption(kVersion36, kPassword, salt, true));
+    ASSERT_TRUE(pipe.SetDecryption(kVersion36, kPassword, salt, true, nullptr));
     pipe.PackedLeft = static_cast<int64_t>(data.size());
     std::string out;
     std::vector<uint8_t> buffer(request);
@@ -395,7 +395,7 @@ TEST_F(ExtractCryptTest, PipeShortLastReadStaysInsideTheRequest) {
   DataPipe pipe;
   pipe.ShowProgress = false;
   pipe.AttachFiles(&reader, nullptr);
-  ASSERT_TRUE(pipe.SetDecryption(kVersion36, kPassword, nullptr, true));
+  ASSERT_TRUE(pipe.SetDecryption(kVersion36, kPassword, nullptr, true, nullptr));
   pipe.PackedLeft = 20;
   std::vector<uint8_t> buffer(48, 0xEE);
   EXPECT_EQ(pipe.ReadPacked(buffer.data(), 32), 20);
@@ -406,13 +406,13 @@ TEST_F(ExtractCryptTest, PipeShortLastReadStaysInsideTheRequest) {
 
 TEST_F(ExtractCryptTest, UnencryptedEntriesCostNoKey) {
   DataPipe pipe;
-  EXPECT_TRUE(pipe.SetDecryption(0, kPassword, nullptr, true));
+  EXPECT_TRUE(pipe.SetDecryption(0, kPassword, nullptr, true, nullptr));
   EXPECT_EQ(pipe.DecryptVersion, 0);
-  EXPECT_TRUE(pipe.SetDecryption(kVersion36, "", nullptr, true));
+  EXPECT_TRUE(pipe.SetDecryption(kVersion36, "", nullptr, true, nullptr));
   EXPECT_EQ(pipe.DecryptVersion, 0);
   EXPECT_EQ(KeyCache::Instance().NextIndex(), 0);
   // Older versions used other ciphers.
-  EXPECT_FALSE(pipe.SetDecryption(20, kPassword, nullptr, false));
+  EXPECT_FALSE(pipe.SetDecryption(20, kPassword, nullptr, false, nullptr));
 }
 
 TEST_F(ExtractCryptTest, KeysOfTheFollowingEntriesAreDerivedAhead) {
@@ -447,7 +447,15 @@ TEST_F(ExtractCryptTest, KeysOfTheFollowingEntriesAreDerivedAhead) {
   } while (!reader.File.HasFlag(FileEncrypted));
   const int64_t position = reader.Tell();
   KeyPrefetch& prefetch = KeyPrefetch::Instance();
-  PrefetchFollowingKeys(reader, kPassword);
+  // Through the pipe, as the first encrypted entry of a run sets it up: the
+  // pipe still names the reader of an earlier archive, gone by now, and the
+  // scan must use the reader it is given.
+  DataPipe pipe;
+  {
+    ArchiveReader earlier;
+    pipe.AttachFiles(&earlier, nullptr);
+  }
+  ASSERT_TRUE(pipe.SetDecryption(kVersion36, kPassword, reader.File.Salt, true, &reader));
   EXPECT_EQ(reader.Tell(), position);
   EXPECT_EQ(prefetch.Remaining(), static_cast<int>(ahead));
 
