@@ -91,8 +91,9 @@ bool ArchiveReader::CheckArchive(bool tolerateBadMainCrc) {
   SfxOffset = 0;
   if (!IsSignature(signature) && !SearchSignature()) return false;
 
-  // Nothing readable after the signature is no archive.
-  if (ReadBlock() == 0) return false;
+  // The main header. When nothing could be read, the CRC comparison below
+  // decides with what the reader last read.
+  ReadBlock();
   SkipBlock();
   if (LastHeaderCrc != Main.HeaderCrc) {
     LogError(LoadMessage(MsgArchiveHeaderCorrupt));
@@ -192,14 +193,15 @@ void ArchiveReader::ParseFileHeader(HeaderBuffer& buffer, FileHeader& header, bo
     header.ServiceData.Clear();
     if (header.HasFlag(FileUnicodeName)) {
       size_t length = StringLength(field);
-      if (length == nameBytes) {
+      if (length == header.NameSize) {
         // No zero byte: the name is UTF-8; Name becomes its OEM form.
         Utf8ToWide(field, header.WideName, kMaxPath - 1);
         char ansi[kMaxPath];
         if (!WideToAnsi(header.WideName, ansi, kMaxPath - 1)) ansi[0] = 0;
         ansi[kMaxPath - 1] = 0;
         AnsiToOem(ansi, header.Name, kMaxPath);
-      } else {
+      } else if (length < nameBytes) {
+        // A longer name without a zero byte in the part read has neither form.
         DecodePackedUnicodeName(reinterpret_cast<const uint8_t*>(field), nameBytes,
                                 reinterpret_cast<const uint8_t*>(field) + length + 1,
                                 nameBytes - length - 1, header.WideName, kMaxPath);

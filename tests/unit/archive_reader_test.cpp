@@ -120,6 +120,7 @@ TEST_F(ArchiveReaderTest, SizesUnknownAndLarge) {
 }
 
 TEST_F(ArchiveReaderTest, NamesUtf8PackedSlashesAndEmptyUnicode) {
+  static const std::string kLongOem(kMaxPath - 1, 'a');
   struct Case {
     Bytes name;
     uint16_t flags;
@@ -135,6 +136,9 @@ TEST_F(ArchiveReaderTest, NamesUtf8PackedSlashesAndEmptyUnicode) {
       {{'x', 0, 0x00}, FileUnicodeName, "x", u"", false},
       // Plain OEM name: slashes become backslashes, no wide form.
       {{'a', '/', 'b'}, 0, "a\\b", u"", false},
+      // Longer than the 4095 bytes read and no zero byte in them: neither
+      // UTF-8 (its length is not NameSize) nor packed.
+      {Bytes(5000, 'a'), FileUnicodeName, kLongOem.c_str(), u"", false},
   };
   for (const Case& c : cases) {
     Bytes h = FileHeaderStart(kFileHeaderType, c.flags, 0, 0, static_cast<uint16_t>(c.name.size()))
@@ -273,6 +277,14 @@ TEST_F(ArchiveReaderTest, MainHeaderChecks) {
   EXPECT_TRUE(reader.HasComment);
   EXPECT_GT(reader.ReadBlock(), 0);
   EXPECT_STREQ(reader.File.Name, "a");
+  EXPECT_EQ(ErrorText(), "");
+}
+
+TEST_F(ArchiveReaderTest, UnreadableMainHeaderStillGoesOnToTheCrcCheck) {
+  // Nothing after the signature: the comparison with what the reader last read
+  // (nothing yet) finds no difference, so the archive opens and has no entry.
+  EXPECT_TRUE(Open(Signature()));
+  EXPECT_EQ(reader.FindBlock(kFileHeaderType), 0);
   EXPECT_EQ(ErrorText(), "");
 }
 
