@@ -35,30 +35,13 @@ void AppendEscape(std::string& out, const char* form, uint32_t value) {
 // code point; 0 when the bytes there are not one. Encoded surrogates count as
 // sequences (names carry escaped bytes that way).
 size_t Utf8Sequence(const uint8_t* p, const uint8_t* end, uint32_t* value) {
-  const uint8_t x = p[0];
-  size_t length;
   uint32_t c;
-  if (x < 0x80) {
-    *value = x;
-    return 1;
-  } else if (x >= 0xC2 && x <= 0xDF) {
-    length = 2;
-    c = x & 0x1F;
-  } else if (x >= 0xE0 && x <= 0xEF) {
-    length = 3;
-    c = x & 0x0F;
-  } else if (x >= 0xF0 && x <= 0xF4) {
-    length = 4;
-    c = x & 0x07;
-  } else {
+  const size_t length = DecodeUtf8(p, end, &c);
+  // Overlong forms and values beyond U+10FFFF are not well-formed.
+  if (length == 0 || (length == 2 && c < 0x80) || (length == 3 && c < 0x800) ||
+      (length == 4 && (c < 0x10000 || c > 0x10FFFF))) {
     return 0;
   }
-  if (static_cast<size_t>(end - p) < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (p[i] & 0x3F);
-  }
-  if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF))) return 0;
   *value = c;
   return length;
 }

@@ -7,7 +7,7 @@
 #include "pack/dib_header.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const Bytes file(data, data + size);
+  const std::vector<uint8_t> file(data, data + size);
   BitmapResource bitmap;
   std::string error;
   if (!ParseBitmapFile(file, bitmap, error)) {

@@ -7,7 +7,7 @@
 #include "pack/icon_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const Bytes file(data, data + size);
+  const std::vector<uint8_t> file(data, data + size);
   std::vector<IconImage> images;
   std::string error;
   if (!ParseIconFile(file, images, error)) {

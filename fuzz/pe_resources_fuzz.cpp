@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
-  Bytes image(data, data + size);
+  std::vector<uint8_t> image(data, data + size);
   std::vector<Resource> resources;
   std::string error;
   if (!ReadResources(image, resources, error)) {

@@ -12,7 +12,7 @@ constexpr uint32_t kInfoHeaderSize = 40;
 
 }  // namespace
 
-bool ParseBitmapFile(const Bytes& file, BitmapResource& bitmap, std::string& error) {
+bool ParseBitmapFile(const std::vector<uint8_t>& file, BitmapResource& bitmap, std::string& error) {
   bitmap = BitmapResource();
   if (file.size() < kFileHeaderSize || file[0] != 'B' || file[1] != 'M') {
     error = "not a bitmap file";
@@ -26,26 +26,26 @@ bool ParseBitmapFile(const Bytes& file, BitmapResource& bitmap, std::string& err
   const size_t masks = header.MaskBytes();
   const uint32_t entries = header.PaletteEntries();
   const uint64_t paletteSize = uint64_t{entries} * header.PaletteEntrySize();
-  const uint32_t pixelsAt = Get32(file, 10);
+  const uint32_t pixelsAt = LoadLe32(file, 10);
   const uint64_t pixels = header.PixelBytes();
   if (pixelsAt < headerEnd + masks + paletteSize || !Fits(file.size(), pixelsAt, pixels)) {
     error = "the bitmap's pixels are cut short";
     return false;
   }
 
-  Bytes& out = bitmap.Data;
-  Put32(out, kInfoHeaderSize);
-  Put32(out, static_cast<uint32_t>(header.Width));
-  Put32(out, static_cast<uint32_t>(header.Height));
-  Put16(out, 1);
-  Put16(out, header.BitCount);
-  Put32(out, header.Compression);
-  Put32(out, static_cast<uint32_t>(pixels));
+  std::vector<uint8_t>& out = bitmap.Data;
+  AppendLe32(out, kInfoHeaderSize);
+  AppendLe32(out, static_cast<uint32_t>(header.Width));
+  AppendLe32(out, static_cast<uint32_t>(header.Height));
+  AppendLe16(out, 1);
+  AppendLe16(out, header.BitCount);
+  AppendLe32(out, header.Compression);
+  AppendLe32(out, static_cast<uint32_t>(pixels));
   const bool core = header.HeaderSize == 12;
-  Put32(out, core ? 0 : Get32(file, kFileHeaderSize + 24));  // pixels per metre
-  Put32(out, core ? 0 : Get32(file, kFileHeaderSize + 28));
-  Put32(out, entries);
-  Put32(out, entries);
+  AppendLe32(out, core ? 0 : LoadLe32(file, kFileHeaderSize + 24));  // pixels per metre
+  AppendLe32(out, core ? 0 : LoadLe32(file, kFileHeaderSize + 28));
+  AppendLe32(out, entries);
+  AppendLe32(out, entries);
   if (header.Compression == DibHeader::kBitFields) {
     // After a 40-byte header the masks follow it; longer headers hold them.
     const size_t at = masks != 0 ? headerEnd : kFileHeaderSize + 40;

@@ -4,14 +4,15 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "pack/le_bytes.hpp"
+#include "platform/encoding.hpp"
 
 struct BitmapResource {
   uint32_t Width = 0;
   uint32_t Height = 0;
-  Bytes Data;
+  std::vector<uint8_t> Data;
 };
 
 // False with a reason when the file is no bitmap the module can show.
-bool ParseBitmapFile(const Bytes& file, BitmapResource& bitmap, std::string& error);
+bool ParseBitmapFile(const std::vector<uint8_t>& file, BitmapResource& bitmap, std::string& error);

@@ -10,7 +10,7 @@ namespace {
 constexpr uint32_t kDsSetFont = 0x40;
 
 struct Cursor {
-  const Bytes& bytes;
+  const std::vector<uint8_t>& bytes;
   size_t at = 0;
   bool ok = true;
 
@@ -20,7 +20,7 @@ struct Cursor {
       return 0;
     }
     at += 2;
-    return Get16(bytes, at - 2);
+    return LoadLe16(bytes, at - 2);
   }
   uint32_t Take32() {
     const uint32_t low = Take16();
@@ -48,7 +48,7 @@ struct Cursor {
 
 }  // namespace
 
-bool FindDialogControl(const Bytes& dialog, uint32_t id, DialogControl& control) {
+bool FindDialogControl(const std::vector<uint8_t>& dialog, uint32_t id, DialogControl& control) {
   Cursor c{dialog};
   if (c.Take16() != 1 || c.Take16() != 0xFFFF) return false;
   c.Skip(8);  // help id, extended style

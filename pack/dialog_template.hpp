@@ -2,8 +2,9 @@
 // the resource compiler writes for DIALOGEX), in dialog units.
 #pragma once
 #include <cstdint>
+#include <vector>
 
-#include "pack/le_bytes.hpp"
+#include "platform/encoding.hpp"
 
 struct DialogControl {
   int X = 0;
@@ -14,7 +15,7 @@ struct DialogControl {
 
 // False when the template is damaged, not an extended one, or has no control
 // with this id.
-bool FindDialogControl(const Bytes& dialog, uint32_t id, DialogControl& control);
+bool FindDialogControl(const std::vector<uint8_t>& dialog, uint32_t id, DialogControl& control);
 
 // Dialog units in pixels for the module's dialog font (8-point MS Sans Serif
 // at 96 dots per inch: a base unit of 6 x 13 pixels), rounded as the system

@@ -1,6 +1,6 @@
 #include "pack/dib_header.hpp"
 
-#include "pack/le_bytes.hpp"
+#include "platform/encoding.hpp"
 
 uint32_t DibHeader::PaletteEntries() const {
   if (ColorsUsed != 0) return ColorsUsed;
@@ -18,26 +18,26 @@ bool ReadDibHeader(const uint8_t* data, size_t size, DibHeader& header, std::str
     error = "the bitmap header is cut short";
     return false;
   }
-  header.HeaderSize = Get32(data);
+  header.HeaderSize = LoadLe32(data);
   uint32_t planes = 0;
   if (header.HeaderSize == 12) {
-    header.Width = Get16(data + 4);
-    header.Height = Get16(data + 6);
-    planes = Get16(data + 8);
-    header.BitCount = Get16(data + 10);
+    header.Width = LoadLe16(data + 4);
+    header.Height = LoadLe16(data + 6);
+    planes = LoadLe16(data + 8);
+    header.BitCount = LoadLe16(data + 10);
   } else if (header.HeaderSize == 40 || header.HeaderSize == 52 || header.HeaderSize == 56 ||
              header.HeaderSize == 108 || header.HeaderSize == 124) {
     if (size < header.HeaderSize) {
       error = "the bitmap header is cut short";
       return false;
     }
-    header.Width = static_cast<int32_t>(Get32(data + 4));
-    header.Height = static_cast<int32_t>(Get32(data + 8));
-    planes = Get16(data + 12);
-    header.BitCount = Get16(data + 14);
-    header.Compression = Get32(data + 16);
-    header.ImageSize = Get32(data + 20);
-    header.ColorsUsed = Get32(data + 32);
+    header.Width = static_cast<int32_t>(LoadLe32(data + 4));
+    header.Height = static_cast<int32_t>(LoadLe32(data + 8));
+    planes = LoadLe16(data + 12);
+    header.BitCount = LoadLe16(data + 14);
+    header.Compression = LoadLe32(data + 16);
+    header.ImageSize = LoadLe32(data + 20);
+    header.ColorsUsed = LoadLe32(data + 32);
   } else {
     error = "unknown bitmap header size " + std::to_string(header.HeaderSize);
     return false;

@@ -63,13 +63,14 @@ bool ReadDibImage(const uint8_t* data, size_t size, IconImage& image, std::strin
 
 }  // namespace
 
-bool ParseIconFile(const Bytes& file, std::vector<IconImage>& images, std::string& error) {
+bool ParseIconFile(const std::vector<uint8_t>& file, std::vector<IconImage>& images,
+                   std::string& error) {
   images.clear();
-  if (file.size() < 6 || Get16(file, 0) != 0 || Get16(file, 2) != 1) {
+  if (file.size() < 6 || LoadLe16(file, 0) != 0 || LoadLe16(file, 2) != 1) {
     error = "not an icon file";
     return false;
   }
-  const size_t count = Get16(file, 4);
+  const size_t count = LoadLe16(file, 4);
   if (count == 0 || count > kMaxIconImages) {
     error = "an icon file with " + std::to_string(count) + " images (1 to " +
             std::to_string(kMaxIconImages) + " are accepted)";
@@ -81,8 +82,8 @@ bool ParseIconFile(const Bytes& file, std::vector<IconImage>& images, std::strin
   }
   for (size_t i = 0; i < count; ++i) {
     const size_t entry = 6 + i * 16;
-    const uint32_t size = Get32(file, entry + 8);
-    const uint32_t offset = Get32(file, entry + 12);
+    const uint32_t size = LoadLe32(file, entry + 8);
+    const uint32_t offset = LoadLe32(file, entry + 12);
     const std::string which = "image " + std::to_string(i + 1) + ": ";
     if (size == 0 || !Fits(file.size(), offset, size)) {
       error = which + "lies beyond the end of the file";
@@ -101,30 +102,31 @@ bool ParseIconFile(const Bytes& file, std::vector<IconImage>& images, std::strin
   return true;
 }
 
-Bytes BuildIconGroup(const std::vector<IconImage>& images, const std::vector<uint16_t>& ids) {
-  Bytes group;
-  Put16(group, 0);
-  Put16(group, 1);
-  Put16(group, static_cast<uint32_t>(images.size()));
+std::vector<uint8_t> BuildIconGroup(const std::vector<IconImage>& images,
+                                    const std::vector<uint16_t>& ids) {
+  std::vector<uint8_t> group;
+  AppendLe16(group, 0);
+  AppendLe16(group, 1);
+  AppendLe16(group, static_cast<uint32_t>(images.size()));
   for (size_t i = 0; i < images.size(); ++i) {
     const IconImage& image = images[i];
     group.push_back(static_cast<uint8_t>(image.Width >= 256 ? 0 : image.Width));
     group.push_back(static_cast<uint8_t>(image.Height >= 256 ? 0 : image.Height));
     group.push_back(static_cast<uint8_t>(image.BitCount < 8 ? 1u << image.BitCount : 0));
     group.push_back(0);
-    Put16(group, 1);
-    Put16(group, image.BitCount);
-    Put32(group, static_cast<uint32_t>(image.Data.size()));
-    Put16(group, ids[i]);
+    AppendLe16(group, 1);
+    AppendLe16(group, image.BitCount);
+    AppendLe32(group, static_cast<uint32_t>(image.Data.size()));
+    AppendLe16(group, ids[i]);
   }
   return group;
 }
 
-bool ReadIconGroupIds(const Bytes& group, std::vector<uint16_t>& ids) {
+bool ReadIconGroupIds(const std::vector<uint8_t>& group, std::vector<uint16_t>& ids) {
   ids.clear();
   if (group.size() < 6) return false;
-  const size_t count = Get16(group, 4);
+  const size_t count = LoadLe16(group, 4);
   if (!Fits(group.size(), 6, count * 14)) return false;
-  for (size_t i = 0; i < count; ++i) ids.push_back(Get16(group, 6 + i * 14 + 12));
+  for (size_t i = 0; i < count; ++i) ids.push_back(LoadLe16(group, 6 + i * 14 + 12));
   return true;
 }

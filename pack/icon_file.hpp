@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "pack/le_bytes.hpp"
+#include "platform/encoding.hpp"
 
 struct IconImage {
   uint32_t Width = 0;
   uint32_t Height = 0;
   uint32_t BitCount = 0;
-  Bytes Data;  // a DIB with its colour and mask rows, or a PNG file
+  std::vector<uint8_t> Data;  // a DIB with its colour and mask rows, or a PNG file
 };
 
 // The most images accepted from one .ico file.
@@ -19,10 +19,12 @@ constexpr size_t kMaxIconImages = 64;
 
 // Reads every image of an .ico file; false with a reason when it is no icon
 // file or an image is damaged.
-bool ParseIconFile(const Bytes& file, std::vector<IconImage>& images, std::string& error);
+bool ParseIconFile(const std::vector<uint8_t>& file, std::vector<IconImage>& images,
+                   std::string& error);
 
 // The icon group resource: the images with their icon resource numbers.
-Bytes BuildIconGroup(const std::vector<IconImage>& images, const std::vector<uint16_t>& ids);
+std::vector<uint8_t> BuildIconGroup(const std::vector<IconImage>& images,
+                                    const std::vector<uint16_t>& ids);
 
 // The resource numbers an icon group names; false when it is damaged.
-bool ReadIconGroupIds(const Bytes& group, std::vector<uint16_t>& ids);
+bool ReadIconGroupIds(const std::vector<uint8_t>& group, std::vector<uint16_t>& ids);

@@ -40,7 +40,7 @@ uint16_t Remove(std::vector<Resource>& resources, uint16_t type, uint16_t name, 
 }
 
 void Add(std::vector<Resource>& resources, uint16_t type, uint16_t name, uint16_t language,
-         Bytes data) {
+         std::vector<uint8_t> data) {
   Resource r;
   r.Type = ResourceKey::Number(type);
   r.Name = ResourceKey::Number(name);
@@ -98,7 +98,8 @@ bool LogoArea(const std::vector<Resource>& resources, int* width, int* height) {
 
 }  // namespace
 
-bool ApplyBranding(Bytes& module, const ModuleBranding& branding, BrandingError& error) {
+bool ApplyBranding(std::vector<uint8_t>& module, const ModuleBranding& branding,
+                   BrandingError& error) {
   std::vector<Resource> resources;
   if (!ReadResources(module, resources, error.Text)) {
     return Fail(error, BrandingInput::Module, error.Text);
@@ -138,7 +139,7 @@ bool ApplyBranding(Bytes& module, const ModuleBranding& branding, BrandingError&
     Add(resources, kRtVersion, kVersionResourceName, versionLanguage,
         BuildVersionResource(branding.Version, versionLanguage));
   }
-  Bytes rewritten = module;
+  std::vector<uint8_t> rewritten = module;
   if (!ReplaceResources(rewritten, resources, error.Text)) {
     return Fail(error, BrandingInput::Module, error.Text);
   }

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "pack/le_bytes.hpp"
 #include "pack/version_resource.hpp"
+#include "platform/encoding.hpp"
 
 struct ModuleBranding {
   bool HasIcon = false;
-  Bytes Icon;  // an .ico file
+  std::vector<uint8_t> Icon;  // an .ico file
   bool HasLogo = false;
-  Bytes Logo;  // a .bmp file
+  std::vector<uint8_t> Logo;  // a .bmp file
   std::vector<VersionField> Version;
 
   bool Any() const { return HasIcon || HasLogo || !Version.empty(); }
@@ -26,4 +26,5 @@ struct BrandingError {
   std::string Text;
 };
 
-bool ApplyBranding(Bytes& module, const ModuleBranding& branding, BrandingError& error);
+bool ApplyBranding(std::vector<uint8_t>& module, const ModuleBranding& branding,
+                   BrandingError& error);

@@ -16,26 +16,26 @@ bool IsPowerOfTwo(uint32_t value) {
 
 }  // namespace
 
-bool PeImage::Parse(const Bytes& bytes, std::string& error) {
+bool PeImage::Parse(const std::vector<uint8_t>& bytes, std::string& error) {
   *this = PeImage();
   if (bytes.size() < 64 || bytes[0] != 'M' || bytes[1] != 'Z') {
     error = "not a Windows executable (no MZ header)";
     return false;
   }
-  const uint32_t peOffset = Get32(bytes, 0x3C);
-  if (!Fits(bytes.size(), peOffset, 24) || Get32(bytes, peOffset) != 0x00004550) {
+  const uint32_t peOffset = LoadLe32(bytes, 0x3C);
+  if (!Fits(bytes.size(), peOffset, 24) || LoadLe32(bytes, peOffset) != 0x00004550) {
     error = "not a Windows executable (no PE header)";
     return false;
   }
   fileHeader_ = peOffset + 4;
-  const uint32_t sectionCount = Get16(bytes, fileHeader_ + 2);
-  const uint32_t optionalSize = Get16(bytes, fileHeader_ + 16);
+  const uint32_t sectionCount = LoadLe16(bytes, fileHeader_ + 2);
+  const uint32_t optionalSize = LoadLe16(bytes, fileHeader_ + 16);
   optionalHeader_ = fileHeader_ + 20;
   if (optionalSize < 96 || !Fits(bytes.size(), optionalHeader_, optionalSize)) {
     error = "the PE optional header is cut short";
     return false;
   }
-  const uint16_t magic = Get16(bytes, optionalHeader_);
+  const uint16_t magic = LoadLe16(bytes, optionalHeader_);
   if (magic != kMagicPe32 && magic != kMagicPe64) {
     error = "unknown PE optional header kind";
     return false;
@@ -47,13 +47,13 @@ bool PeImage::Parse(const Bytes& bytes, std::string& error) {
     return false;
   }
   directories_ = countOffset + 4;
-  directoryCount_ = Get32(bytes, countOffset);
+  directoryCount_ = LoadLe32(bytes, countOffset);
   const uint32_t fitting =
       static_cast<uint32_t>((optionalHeader_ + optionalSize - directories_) / 8);
   if (directoryCount_ > fitting) directoryCount_ = fitting;
-  sectionAlignment_ = Get32(bytes, optionalHeader_ + 32);
-  fileAlignment_ = Get32(bytes, optionalHeader_ + 36);
-  sizeOfHeaders_ = Get32(bytes, optionalHeader_ + 60);
+  sectionAlignment_ = LoadLe32(bytes, optionalHeader_ + 32);
+  fileAlignment_ = LoadLe32(bytes, optionalHeader_ + 36);
+  sizeOfHeaders_ = LoadLe32(bytes, optionalHeader_ + 60);
   if (!IsPowerOfTwo(fileAlignment_) || !IsPowerOfTwo(sectionAlignment_) ||
       sectionAlignment_ < fileAlignment_) {
     error = "the PE alignments are not powers of two";
@@ -71,11 +71,11 @@ bool PeImage::Parse(const Bytes& bytes, std::string& error) {
     section.HeaderOffset = at;
     for (size_t c = 0; c < 8 && bytes[at + c] != 0; ++c)
       section.Name += static_cast<char>(bytes[at + c]);
-    section.VirtualSize = Get32(bytes, at + 8);
-    section.VirtualAddress = Get32(bytes, at + 12);
-    section.RawSize = Get32(bytes, at + 16);
-    section.RawOffset = Get32(bytes, at + 20);
-    section.Characteristics = Get32(bytes, at + 36);
+    section.VirtualSize = LoadLe32(bytes, at + 8);
+    section.VirtualAddress = LoadLe32(bytes, at + 12);
+    section.RawSize = LoadLe32(bytes, at + 16);
+    section.RawOffset = LoadLe32(bytes, at + 20);
+    section.Characteristics = LoadLe32(bytes, at + 36);
     if (section.RawSize != 0 && !Fits(bytes.size(), section.RawOffset, section.RawSize)) {
       error = "a PE section lies beyond the end of the file";
       return false;
@@ -94,14 +94,14 @@ size_t PeImage::DirectoryOffset(int index) const {
   return directories_ + static_cast<size_t>(index) * 8;
 }
 
-uint32_t PeImage::DirectoryAddress(const Bytes& bytes, int index) const {
+uint32_t PeImage::DirectoryAddress(const std::vector<uint8_t>& bytes, int index) const {
   const size_t at = DirectoryOffset(index);
-  return at == 0 ? 0 : Get32(bytes, at);
+  return at == 0 ? 0 : LoadLe32(bytes, at);
 }
 
-uint32_t PeImage::DirectorySize(const Bytes& bytes, int index) const {
+uint32_t PeImage::DirectorySize(const std::vector<uint8_t>& bytes, int index) const {
   const size_t at = DirectoryOffset(index);
-  return at == 0 ? 0 : Get32(bytes, at + 4);
+  return at == 0 ? 0 : LoadLe32(bytes, at + 4);
 }
 
 int PeImage::SectionOf(uint32_t rva) const {
@@ -131,7 +131,7 @@ uint32_t PeImage::ImageFileEnd() const {
   return end;
 }
 
-uint32_t PeChecksum(const Bytes& bytes, size_t checksumOffset) {
+uint32_t PeChecksum(const std::vector<uint8_t>& bytes, size_t checksumOffset) {
   auto at = [&](size_t i) -> uint32_t {
     if (i >= bytes.size() || (i >= checksumOffset && i - checksumOffset < 4)) return 0;
     return bytes[i];
@@ -145,7 +145,7 @@ uint32_t PeChecksum(const Bytes& bytes, size_t checksumOffset) {
   return static_cast<uint32_t>(sum + bytes.size());
 }
 
-bool PeIsSigned(const PeImage& image, const Bytes& bytes) {
+bool PeIsSigned(const PeImage& image, const std::vector<uint8_t>& bytes) {
   return image.DirectoryAddress(bytes, kPeDirSecurity) != 0 &&
          image.DirectorySize(bytes, kPeDirSecurity) != 0;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/le_bytes.hpp"
+#include "platform/encoding.hpp"
 
 enum PeDirectory : int {
   kPeDirResources = 2,
@@ -31,7 +31,7 @@ class PeImage {
  public:
   // Reads the headers of bytes; false with a reason when they are not those of
   // a PE image (or lie outside the buffer).
-  bool Parse(const Bytes& bytes, std::string& error);
+  bool Parse(const std::vector<uint8_t>& bytes, std::string& error);
 
   bool Is64() const { return is64_; }
   uint32_t FileAlignment() const { return fileAlignment_; }
@@ -50,8 +50,8 @@ class PeImage {
   // Offset of the 8-byte entry (address, size) of directory index; 0 when the
   // image has fewer directories.
   size_t DirectoryOffset(int index) const;
-  uint32_t DirectoryAddress(const Bytes& bytes, int index) const;
-  uint32_t DirectorySize(const Bytes& bytes, int index) const;
+  uint32_t DirectoryAddress(const std::vector<uint8_t>& bytes, int index) const;
+  uint32_t DirectorySize(const std::vector<uint8_t>& bytes, int index) const;
 
   // The section that holds rva, or -1.
   int SectionOf(uint32_t rva) const;
@@ -78,8 +78,8 @@ class PeImage {
 // The checksum of a PE file as the system's tools compute it: 16-bit words
 // added with end-around carry, the checksum field counted as zero, plus the
 // file's length.
-uint32_t PeChecksum(const Bytes& bytes, size_t checksumOffset);
+uint32_t PeChecksum(const std::vector<uint8_t>& bytes, size_t checksumOffset);
 
 // Whether the file carries a signature (a certificate table): appending to it
 // would invalidate that.
-bool PeIsSigned(const PeImage& image, const Bytes& bytes);
+bool PeIsSigned(const PeImage& image, const std::vector<uint8_t>& bytes);

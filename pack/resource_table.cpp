@@ -15,7 +15,7 @@ constexpr size_t kMaxResourceEntries = 65536;
 constexpr uint32_t kResourceSectionFlags = 0x40000040u;  // initialised data, readable
 
 struct DirectoryReader {
-  const Bytes& bytes;
+  const std::vector<uint8_t>& bytes;
   const PeImage& image;
   size_t base;  // file offset of the root directory
   size_t end;   // end of the raw data of its section
@@ -36,12 +36,12 @@ struct DirectoryReader {
     }
     const uint64_t at = base + (field & ~kSubdirectoryBit);
     if (!Fits(end, at, 2)) return Damaged("name outside");
-    const uint32_t length = Get16(bytes, at);
+    const uint32_t length = LoadLe16(bytes, at);
     if (!Fits(end, at + 2, uint64_t{length} * 2)) return Damaged("name outside");
     key.Named = true;
     key.Text.clear();
     for (uint32_t i = 0; i < length; ++i)
-      key.Text += static_cast<char16_t>(Get16(bytes, at + 2 + i * 2));
+      key.Text += static_cast<char16_t>(LoadLe16(bytes, at + 2 + i * 2));
     return true;
   }
 
@@ -50,13 +50,13 @@ struct DirectoryReader {
   bool Read(uint32_t offset, int level, Resource& path, std::vector<Resource>& out) {
     const uint64_t at = base + offset;
     if (!Fits(end, at, 16)) return Damaged("table outside");
-    const uint32_t count = uint32_t{Get16(bytes, at + 12)} + Get16(bytes, at + 14);
+    const uint32_t count = uint32_t{LoadLe16(bytes, at + 12)} + LoadLe16(bytes, at + 14);
     if (!Fits(end, at + 16, uint64_t{count} * 8)) return Damaged("entries outside");
     for (uint32_t i = 0; i < count; ++i) {
       if (++visited > kMaxResourceEntries) return Damaged("too many entries");
       const size_t entry = at + 16 + i * 8;
-      const uint32_t nameField = Get32(bytes, entry);
-      const uint32_t target = Get32(bytes, entry + 4);
+      const uint32_t nameField = LoadLe32(bytes, entry);
+      const uint32_t target = LoadLe32(bytes, entry + 4);
       const bool subdirectory = (target & kSubdirectoryBit) != 0;
       if (subdirectory != (level < 2)) return Damaged("not three levels");
       if (level == 0 && !ReadKey(nameField, path.Type)) return false;
@@ -71,13 +71,13 @@ struct DirectoryReader {
       }
       const uint64_t dataEntry = base + target;
       if (!Fits(end, dataEntry, 16)) return Damaged("data entry outside");
-      const uint32_t rva = Get32(bytes, dataEntry);
-      const uint32_t size = Get32(bytes, dataEntry + 4);
+      const uint32_t rva = LoadLe32(bytes, dataEntry);
+      const uint32_t size = LoadLe32(bytes, dataEntry + 4);
       size_t dataOffset = 0;
       if (!image.RvaToOffset(rva, size, &dataOffset)) return Damaged("data outside the file");
       copied += size;
       if (copied > bytes.size()) return Damaged("data used more than once");
-      path.CodePage = Get32(bytes, dataEntry + 8);
+      path.CodePage = LoadLe32(bytes, dataEntry + 8);
       path.Data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(dataOffset),
                        bytes.begin() + static_cast<std::ptrdiff_t>(dataOffset + size));
       out.push_back(path);
@@ -86,18 +86,20 @@ struct DirectoryReader {
   }
 };
 
-void PutKeyField(Bytes& out, size_t at, const ResourceKey& key, uint32_t stringOffset) {
-  Set32(out, at, key.Named ? (stringOffset | kSubdirectoryBit) : key.Id);
+void PutKeyField(std::vector<uint8_t>& out, size_t at, const ResourceKey& key,
+                 uint32_t stringOffset) {
+  StoreLe32(out, at, key.Named ? (stringOffset | kSubdirectoryBit) : key.Id);
 }
 
-void PutDirectoryHeader(Bytes& out, size_t at, uint32_t named, uint32_t numbered) {
-  Set16(out, at + 12, named);
-  Set16(out, at + 14, numbered);
+void PutDirectoryHeader(std::vector<uint8_t>& out, size_t at, uint32_t named, uint32_t numbered) {
+  StoreLe16(out, at + 12, named);
+  StoreLe16(out, at + 14, numbered);
 }
 
 }  // namespace
 
-bool ReadResources(const Bytes& bytes, std::vector<Resource>& resources, std::string& error) {
+bool ReadResources(const std::vector<uint8_t>& bytes, std::vector<Resource>& resources,
+                   std::string& error) {
   resources.clear();
   PeImage image;
   if (!image.Parse(bytes, error)) return false;
@@ -114,7 +116,7 @@ bool ReadResources(const Bytes& bytes, std::vector<Resource>& resources, std::st
   return reader.Read(0, 0, path, resources);
 }
 
-Bytes BuildResourceSection(std::vector<Resource> resources, uint32_t sectionRva) {
+std::vector<uint8_t> BuildResourceSection(std::vector<Resource> resources, uint32_t sectionRva) {
   std::stable_sort(resources.begin(), resources.end(), [](const Resource& a, const Resource& b) {
     if (!(a.Type == b.Type)) return a.Type < b.Type;
     if (!(a.Name == b.Name)) return a.Name < b.Name;
@@ -157,7 +159,7 @@ Bytes BuildResourceSection(std::vector<Resource> resources, uint32_t sectionRva)
       leaves += n.Leaves.size();
     }
   }
-  Bytes out(tables + 16 * leaves, 0);
+  std::vector<uint8_t> out(tables + 16 * leaves, 0);
   // Strings go after the data entries, each once.
   std::map<std::u16string, uint32_t> strings;
   auto stringOffset = [&](const ResourceKey& key) -> uint32_t {
@@ -165,8 +167,8 @@ Bytes BuildResourceSection(std::vector<Resource> resources, uint32_t sectionRva)
     auto found = strings.find(key.Text);
     if (found != strings.end()) return found->second;
     const uint32_t at = static_cast<uint32_t>(out.size());
-    Put16(out, static_cast<uint32_t>(key.Text.size()));
-    PutUtf16(out, key.Text);
+    AppendLe16(out, static_cast<uint32_t>(key.Text.size()));
+    AppendUtf16(out, key.Text);
     strings.emplace(key.Text, at);
     return at;
   };
@@ -180,7 +182,7 @@ Bytes BuildResourceSection(std::vector<Resource> resources, uint32_t sectionRva)
     const size_t typeTable = nextTable;
     nextTable += 16 + 8 * t.Names.size();
     PutKeyField(out, 16 + ti * 8, t.Key, stringOffset(t.Key));
-    Set32(out, 16 + ti * 8 + 4, static_cast<uint32_t>(typeTable) | kSubdirectoryBit);
+    StoreLe32(out, 16 + ti * 8 + 4, static_cast<uint32_t>(typeTable) | kSubdirectoryBit);
     PutDirectoryHeader(out, typeTable, named(t.Names),
                        static_cast<uint32_t>(t.Names.size()) - named(t.Names));
     for (size_t ni = 0; ni < t.Names.size(); ++ni) {
@@ -188,12 +190,13 @@ Bytes BuildResourceSection(std::vector<Resource> resources, uint32_t sectionRva)
       const size_t nameTable = nextTable;
       nextTable += 16 + 8 * n.Leaves.size();
       PutKeyField(out, typeTable + 16 + ni * 8, n.Key, stringOffset(n.Key));
-      Set32(out, typeTable + 16 + ni * 8 + 4, static_cast<uint32_t>(nameTable) | kSubdirectoryBit);
+      StoreLe32(out, typeTable + 16 + ni * 8 + 4,
+                static_cast<uint32_t>(nameTable) | kSubdirectoryBit);
       PutDirectoryHeader(out, nameTable, 0, static_cast<uint32_t>(n.Leaves.size()));
       for (size_t li = 0; li < n.Leaves.size(); ++li) {
         const Resource& r = resources[n.Leaves[li]];
-        Set32(out, nameTable + 16 + li * 8, r.Language);
-        Set32(out, nameTable + 16 + li * 8 + 4, static_cast<uint32_t>(nextLeaf));
+        StoreLe32(out, nameTable + 16 + li * 8, r.Language);
+        StoreLe32(out, nameTable + 16 + li * 8 + 4, static_cast<uint32_t>(nextLeaf));
         dataFixups.emplace_back(nextLeaf, n.Leaves[li]);
         nextLeaf += 16;
       }
@@ -202,9 +205,9 @@ Bytes BuildResourceSection(std::vector<Resource> resources, uint32_t sectionRva)
   for (const auto& fixup : dataFixups) {
     const Resource& r = resources[fixup.second];
     PadTo(out, 8);
-    Set32(out, fixup.first, sectionRva + static_cast<uint32_t>(out.size()));
-    Set32(out, fixup.first + 4, static_cast<uint32_t>(r.Data.size()));
-    Set32(out, fixup.first + 8, r.CodePage);
+    StoreLe32(out, fixup.first, sectionRva + static_cast<uint32_t>(out.size()));
+    StoreLe32(out, fixup.first + 4, static_cast<uint32_t>(r.Data.size()));
+    StoreLe32(out, fixup.first + 8, r.CodePage);
     out.insert(out.end(), r.Data.begin(), r.Data.end());
   }
   return out;
@@ -214,7 +217,8 @@ namespace {
 
 // Whether a section holds nothing but the data of directory index, which
 // holds no addresses of its own and so may move.
-bool HoldsOnly(const PeImage& image, const Bytes& bytes, const PeSection& section, int index) {
+bool HoldsOnly(const PeImage& image, const std::vector<uint8_t>& bytes, const PeSection& section,
+               int index) {
   if (image.DirectoryAddress(bytes, index) != section.VirtualAddress) return false;
   for (uint32_t d = 0; d < image.DirectoryCount(); ++d) {
     const uint32_t rva = image.DirectoryAddress(bytes, static_cast<int>(d));
@@ -244,14 +248,16 @@ bool SectionsApart(const std::vector<PeSection>& sections, uint32_t sizeOfHeader
   return true;
 }
 
-void SetSectionSizes(Bytes& bytes, const PeSection& s, uint32_t virtualSize, uint32_t rawSize) {
-  Set32(bytes, s.HeaderOffset + 8, virtualSize);
-  Set32(bytes, s.HeaderOffset + 16, rawSize);
+void SetSectionSizes(std::vector<uint8_t>& bytes, const PeSection& s, uint32_t virtualSize,
+                     uint32_t rawSize) {
+  StoreLe32(bytes, s.HeaderOffset + 8, virtualSize);
+  StoreLe32(bytes, s.HeaderOffset + 16, rawSize);
 }
 
 }  // namespace
 
-bool ReplaceResources(Bytes& bytes, const std::vector<Resource>& resources, std::string& error) {
+bool ReplaceResources(std::vector<uint8_t>& bytes, const std::vector<Resource>& resources,
+                      std::string& error) {
   PeImage image;
   if (!image.Parse(bytes, error)) return false;
   if (image.DirectoryOffset(kPeDirResources) == 0) {
@@ -283,7 +289,7 @@ bool ReplaceResources(Bytes& bytes, const std::vector<Resource>& resources, std:
   }
   // File offsets that the headers keep elsewhere and that moving bytes would
   // break: the symbol table and debug data. Module builds have neither.
-  const uint32_t symbols = Get32(bytes, image.PointerToSymbolTableOffset());
+  const uint32_t symbols = LoadLe32(bytes, image.PointerToSymbolTableOffset());
   if (symbols != 0 || image.DirectorySize(bytes, kPeDirDebug) != 0) {
     error = "the image carries a symbol table or debug data; strip it first";
     return false;
@@ -291,14 +297,14 @@ bool ReplaceResources(Bytes& bytes, const std::vector<Resource>& resources, std:
 
   if (inPlace) {
     const PeSection& old = sections[static_cast<size_t>(index)];
-    Bytes section = BuildResourceSection(resources, old.VirtualAddress);
+    std::vector<uint8_t> section = BuildResourceSection(resources, old.VirtualAddress);
     const uint32_t virtualSize = static_cast<uint32_t>(section.size());
     const uint32_t rawSize = static_cast<uint32_t>(AlignUp(section.size(), fileAlign));
     section.resize(rawSize, 0);
     const int64_t rawDelta = int64_t{rawSize} - old.RawSize;
     const int64_t virtualDelta = static_cast<int64_t>(AlignUp(virtualSize, sectionAlign)) -
                                  static_cast<int64_t>(AlignUp(old.VirtualSize, sectionAlign));
-    Bytes rebuilt(bytes.begin(), bytes.begin() + old.RawOffset);
+    std::vector<uint8_t> rebuilt(bytes.begin(), bytes.begin() + old.RawOffset);
     rebuilt.insert(rebuilt.end(), section.begin(), section.end());
     rebuilt.insert(rebuilt.end(), bytes.begin() + old.RawOffset + old.RawSize, bytes.end());
     SetSectionSizes(rebuilt, old, virtualSize, rawSize);
@@ -307,20 +313,22 @@ bool ReplaceResources(Bytes& bytes, const std::vector<Resource>& resources, std:
     for (size_t i = 0; i < sections.size(); ++i) {
       const PeSection& s = sections[i];
       if (i > static_cast<size_t>(index)) {
-        Set32(rebuilt, s.HeaderOffset + 12, static_cast<uint32_t>(s.VirtualAddress + virtualDelta));
+        StoreLe32(rebuilt, s.HeaderOffset + 12,
+                  static_cast<uint32_t>(s.VirtualAddress + virtualDelta));
       }
       if (s.RawSize != 0 && s.RawOffset > old.RawOffset) {
-        Set32(rebuilt, s.HeaderOffset + 20, static_cast<uint32_t>(s.RawOffset + rawDelta));
+        StoreLe32(rebuilt, s.HeaderOffset + 20, static_cast<uint32_t>(s.RawOffset + rawDelta));
       }
     }
     const uint32_t relocations = image.DirectoryAddress(bytes, kPeDirRelocations);
     if (relocations > old.VirtualAddress) {
-      Set32(rebuilt, image.DirectoryOffset(kPeDirRelocations),
-            static_cast<uint32_t>(relocations + virtualDelta));
+      StoreLe32(rebuilt, image.DirectoryOffset(kPeDirRelocations),
+                static_cast<uint32_t>(relocations + virtualDelta));
     }
-    Set32(rebuilt, image.DirectoryOffset(kPeDirResources) + 4, virtualSize);
-    Set32(rebuilt, image.SizeOfInitializedDataOffset(),
-          static_cast<uint32_t>(Get32(bytes, image.SizeOfInitializedDataOffset()) + rawDelta));
+    StoreLe32(rebuilt, image.DirectoryOffset(kPeDirResources) + 4, virtualSize);
+    StoreLe32(
+        rebuilt, image.SizeOfInitializedDataOffset(),
+        static_cast<uint32_t>(LoadLe32(bytes, image.SizeOfInitializedDataOffset()) + rawDelta));
     bytes.swap(rebuilt);
   } else {
     // A new section behind the last one; the old resources stay unused.
@@ -336,7 +344,7 @@ bool ReplaceResources(Bytes& bytes, const std::vector<Resource>& resources, std:
     const PeSection& last = sections.back();
     const uint32_t virtualAddress = static_cast<uint32_t>(AlignUp(
         uint64_t{last.VirtualAddress} + std::max(last.VirtualSize, last.RawSize), sectionAlign));
-    Bytes section = BuildResourceSection(resources, virtualAddress);
+    std::vector<uint8_t> section = BuildResourceSection(resources, virtualAddress);
     const uint32_t virtualSize = static_cast<uint32_t>(section.size());
     section.resize(AlignUp(section.size(), fileAlign), 0);
     const uint32_t rawOffset = static_cast<uint32_t>(AlignUp(bytes.size(), fileAlign));
@@ -346,27 +354,27 @@ bool ReplaceResources(Bytes& bytes, const std::vector<Resource>& resources, std:
               bytes.begin() + static_cast<std::ptrdiff_t>(entry + 40), 0);
     const char name[8] = {'.', 'r', 's', 'r', 'c', 0, 0, 0};
     std::copy(name, name + 8, bytes.begin() + static_cast<std::ptrdiff_t>(entry));
-    Set32(bytes, entry + 8, virtualSize);
-    Set32(bytes, entry + 12, virtualAddress);
-    Set32(bytes, entry + 16, static_cast<uint32_t>(section.size()));
-    Set32(bytes, entry + 20, rawOffset);
-    Set32(bytes, entry + 36, kResourceSectionFlags);
-    Set16(bytes, image.NumberOfSectionsOffset(), static_cast<uint32_t>(sections.size() + 1));
-    Set32(bytes, image.DirectoryOffset(kPeDirResources), virtualAddress);
-    Set32(bytes, image.DirectoryOffset(kPeDirResources) + 4, virtualSize);
-    Set32(
-        bytes, image.SizeOfInitializedDataOffset(),
-        static_cast<uint32_t>(Get32(bytes, image.SizeOfInitializedDataOffset()) + section.size()));
+    StoreLe32(bytes, entry + 8, virtualSize);
+    StoreLe32(bytes, entry + 12, virtualAddress);
+    StoreLe32(bytes, entry + 16, static_cast<uint32_t>(section.size()));
+    StoreLe32(bytes, entry + 20, rawOffset);
+    StoreLe32(bytes, entry + 36, kResourceSectionFlags);
+    StoreLe16(bytes, image.NumberOfSectionsOffset(), static_cast<uint32_t>(sections.size() + 1));
+    StoreLe32(bytes, image.DirectoryOffset(kPeDirResources), virtualAddress);
+    StoreLe32(bytes, image.DirectoryOffset(kPeDirResources) + 4, virtualSize);
+    StoreLe32(bytes, image.SizeOfInitializedDataOffset(),
+              static_cast<uint32_t>(LoadLe32(bytes, image.SizeOfInitializedDataOffset()) +
+                                    section.size()));
   }
 
   // The image size follows the last section; the checksum covers the result.
   PeImage rewritten;
   if (!rewritten.Parse(bytes, error)) return false;
   const PeSection& last = rewritten.Sections().back();
-  Set32(
+  StoreLe32(
       bytes, rewritten.SizeOfImageOffset(),
       static_cast<uint32_t>(AlignUp(
           uint64_t{last.VirtualAddress} + std::max(last.VirtualSize, last.RawSize), sectionAlign)));
-  Set32(bytes, rewritten.ChecksumOffset(), PeChecksum(bytes, rewritten.ChecksumOffset()));
+  StoreLe32(bytes, rewritten.ChecksumOffset(), PeChecksum(bytes, rewritten.ChecksumOffset()));
   return true;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/le_bytes.hpp"
+#include "platform/encoding.hpp"
 
 // Standard resource types.
 enum ResourceType : uint16_t {
@@ -46,15 +46,17 @@ struct Resource {
   ResourceKey Name;
   uint16_t Language = 0;
   uint32_t CodePage = 0;
-  Bytes Data;
+  std::vector<uint8_t> Data;
 };
 
 // Reads every resource of the image in bytes; false with a reason when the
 // resource directory is damaged. An image without resources gives an empty list.
-bool ReadResources(const Bytes& bytes, std::vector<Resource>& resources, std::string& error);
+bool ReadResources(const std::vector<uint8_t>& bytes, std::vector<Resource>& resources,
+                   std::string& error);
 
 // A resource section for the given resources when it is placed at sectionRva.
-Bytes BuildResourceSection(std::vector<Resource> resources, uint32_t sectionRva);
+std::vector<uint8_t> BuildResourceSection(std::vector<Resource> resources, uint32_t sectionRva);
 
 // Rewrites the image in bytes with these resources in place of its own.
-bool ReplaceResources(Bytes& bytes, const std::vector<Resource>& resources, std::string& error);
+bool ReplaceResources(std::vector<uint8_t>& bytes, const std::vector<Resource>& resources,
+                      std::string& error);

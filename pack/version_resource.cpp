@@ -23,19 +23,20 @@ constexpr size_t kMaxValueLength = 1024;
 
 // Appends one block; valueLength is in bytes for binary values and in UTF-16
 // units for text.
-void PutBlock(Bytes& out, const std::u16string& key, const Bytes& value, uint32_t valueLength,
-              bool text, const std::function<void(Bytes&)>& children = nullptr) {
+void PutBlock(std::vector<uint8_t>& out, const std::u16string& key,
+              const std::vector<uint8_t>& value, uint32_t valueLength, bool text,
+              const std::function<void(std::vector<uint8_t>&)>& children = nullptr) {
   PadTo(out, 4);
   const size_t start = out.size();
-  Put16(out, 0);
-  Put16(out, valueLength);
-  Put16(out, text ? 1 : 0);
-  PutUtf16(out, key);
-  Put16(out, 0);
+  AppendLe16(out, 0);
+  AppendLe16(out, valueLength);
+  AppendLe16(out, text ? 1 : 0);
+  AppendUtf16(out, key);
+  AppendLe16(out, 0);
   PadTo(out, 4);
   out.insert(out.end(), value.begin(), value.end());
   if (children) children(out);
-  Set16(out, start, static_cast<uint32_t>(out.size() - start));
+  StoreLe16(out, start, static_cast<uint32_t>(out.size() - start));
 }
 
 std::u16string Ascii(const char* text) {
@@ -96,7 +97,8 @@ bool ParseVersionField(const std::string& argument, VersionField& field, std::st
   return true;
 }
 
-Bytes BuildVersionResource(const std::vector<VersionField>& fields, uint16_t language) {
+std::vector<uint8_t> BuildVersionResource(const std::vector<VersionField>& fields,
+                                          uint16_t language) {
   uint16_t file[4] = {}, product[4] = {};
   const VersionField* fileField = Find(fields, "FileVersion");
   const VersionField* productField = Find(fields, "ProductVersion");
@@ -106,20 +108,20 @@ Bytes BuildVersionResource(const std::vector<VersionField>& fields, uint16_t lan
   if (hasFile && !hasProduct) std::copy(file, file + 4, product);
   if (hasProduct && !hasFile) std::copy(product, product + 4, file);
 
-  Bytes fixed;
-  Put32(fixed, kFixedSignature);
-  Put32(fixed, kFixedStructVersion);
-  Put32(fixed, (uint32_t{file[0]} << 16) | file[1]);
-  Put32(fixed, (uint32_t{file[2]} << 16) | file[3]);
-  Put32(fixed, (uint32_t{product[0]} << 16) | product[1]);
-  Put32(fixed, (uint32_t{product[2]} << 16) | product[3]);
-  Put32(fixed, kFileFlagsMask);
-  Put32(fixed, 0);  // flags
-  Put32(fixed, kFileOsNtWindows32);
-  Put32(fixed, kFileTypeApp);
-  Put32(fixed, 0);  // subtype
-  Put32(fixed, 0);  // date, high and low
-  Put32(fixed, 0);
+  std::vector<uint8_t> fixed;
+  AppendLe32(fixed, kFixedSignature);
+  AppendLe32(fixed, kFixedStructVersion);
+  AppendLe32(fixed, (uint32_t{file[0]} << 16) | file[1]);
+  AppendLe32(fixed, (uint32_t{file[2]} << 16) | file[3]);
+  AppendLe32(fixed, (uint32_t{product[0]} << 16) | product[1]);
+  AppendLe32(fixed, (uint32_t{product[2]} << 16) | product[3]);
+  AppendLe32(fixed, kFileFlagsMask);
+  AppendLe32(fixed, 0);  // flags
+  AppendLe32(fixed, kFileOsNtWindows32);
+  AppendLe32(fixed, kFileTypeApp);
+  AppendLe32(fixed, 0);  // subtype
+  AppendLe32(fixed, 0);  // date, high and low
+  AppendLe32(fixed, 0);
 
   // The string table's key: language and code page in hexadecimal.
   char tableKey[9];
@@ -134,25 +136,25 @@ Bytes BuildVersionResource(const std::vector<VersionField>& fields, uint16_t lan
     if (Find(fields, field.Key.c_str()) == &field) unique.push_back(&field);
   }
 
-  Bytes out;
+  std::vector<uint8_t> out;
   PutBlock(out, Ascii("VS_VERSION_INFO"), fixed, static_cast<uint32_t>(fixed.size()), false,
-           [&](Bytes& o) {
-             PutBlock(o, Ascii("StringFileInfo"), {}, 0, true, [&](Bytes& o2) {
-               PutBlock(o2, Ascii(tableKey), {}, 0, true, [&](Bytes& o3) {
+           [&](std::vector<uint8_t>& o) {
+             PutBlock(o, Ascii("StringFileInfo"), {}, 0, true, [&](std::vector<uint8_t>& o2) {
+               PutBlock(o2, Ascii(tableKey), {}, 0, true, [&](std::vector<uint8_t>& o3) {
                  for (const VersionField* field : unique) {
                    std::u16string value = Utf8ToUtf16(field->Value);
-                   Bytes bytes;
-                   PutUtf16(bytes, value);
-                   Put16(bytes, 0);
+                   std::vector<uint8_t> bytes;
+                   AppendUtf16(bytes, value);
+                   AppendLe16(bytes, 0);
                    PutBlock(o3, Utf8ToUtf16(field->Key), bytes,
                             static_cast<uint32_t>(value.size() + 1), true);
                  }
                });
              });
-             Bytes translation;
-             Put16(translation, language);
-             Put16(translation, kCodePageUnicode);
-             PutBlock(o, Ascii("VarFileInfo"), {}, 0, true, [&](Bytes& o2) {
+             std::vector<uint8_t> translation;
+             AppendLe16(translation, language);
+             AppendLe16(translation, kCodePageUnicode);
+             PutBlock(o, Ascii("VarFileInfo"), {}, 0, true, [&](std::vector<uint8_t>& o2) {
                PutBlock(o2, Ascii("Translation"), translation, 4, false);
              });
            });

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/le_bytes.hpp"
+#include "platform/encoding.hpp"
 
 struct VersionField {
   std::string Key;    // CompanyName, FileVersion, ...
@@ -20,7 +20,8 @@ bool ParseDottedVersion(const std::string& text, uint16_t parts[4]);
 // The resource. A FileVersion or ProductVersion that starts with a dotted
 // version sets the numeric field of its kind; when only one of them does, it
 // sets both.
-Bytes BuildVersionResource(const std::vector<VersionField>& fields, uint16_t language);
+std::vector<uint8_t> BuildVersionResource(const std::vector<VersionField>& fields,
+                                          uint16_t language);
 
 // Checks a KEY=VALUE argument and splits it; false with a reason.
 bool ParseVersionField(const std::string& argument, VersionField& field, std::string& error);

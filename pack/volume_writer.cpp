@@ -11,6 +11,7 @@
 #include "crypt/crc32.hpp"
 #include "pack/archive_output.hpp"
 #include "pack/header_writer.hpp"
+#include "platform/encoding.hpp"
 
 namespace {
 
@@ -18,19 +19,6 @@ namespace {
 constexpr size_t kPackedSizeOffset = 7;
 constexpr size_t kDataCrcOffset = 16;
 constexpr size_t kPackedSizeHighOffset = 32;
-
-uint16_t Get16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void Put32(uint8_t* p, uint32_t value) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 struct Block {
   uint8_t Type = 0;
@@ -45,12 +33,12 @@ struct Block {
 std::vector<uint8_t> PartHeader(const Block& block, uint16_t extraFlags, uint64_t partSize,
                                 const uint8_t* partData) {
   std::vector<uint8_t> bytes = block.Header;
-  Put32(bytes.data() + kPackedSizeOffset, static_cast<uint32_t>(partSize));
+  StoreLe32(bytes.data() + kPackedSizeOffset, static_cast<uint32_t>(partSize));
   if ((block.Flags & FileLargeSizes) != 0) {
-    Put32(bytes.data() + kPackedSizeHighOffset, static_cast<uint32_t>(partSize >> 32));
+    StoreLe32(bytes.data() + kPackedSizeHighOffset, static_cast<uint32_t>(partSize >> 32));
   }
   if ((extraFlags & FileContinuesInNext) != 0) {
-    Put32(bytes.data() + kDataCrcOffset, Crc32(partData, static_cast<size_t>(partSize)));
+    StoreLe32(bytes.data() + kDataCrcOffset, Crc32(partData, static_cast<size_t>(partSize)));
   }
   HeaderWriter header(block.Type, static_cast<uint16_t>(block.Flags | extraFlags));
   header.PutBytes(bytes.data() + kBlockHeaderSize, bytes.size() - kBlockHeaderSize);
@@ -112,8 +100,8 @@ bool SplitIntoVolumes(const std::vector<uint8_t>& archive, const VolumeLayout& l
     return false;
   }
   size_t pos = kSignatureSize;
-  uint16_t mainFlags = Get16(&archive[pos + 3]);
-  uint16_t mainSize = Get16(&archive[pos + 5]);
+  uint16_t mainFlags = LoadLe16(&archive[pos + 3]);
+  uint16_t mainSize = LoadLe16(&archive[pos + 5]);
   if ((mainFlags & MainHeadersEncrypted) != 0) {
     error = "archives with encrypted headers cannot be split into volumes";
     return false;
@@ -128,8 +116,8 @@ bool SplitIntoVolumes(const std::vector<uint8_t>& archive, const VolumeLayout& l
   while (pos + kBlockHeaderSize <= size) {
     Block block;
     block.Type = archive[pos + 2];
-    block.Flags = Get16(&archive[pos + 3]);
-    uint16_t headerSize = Get16(&archive[pos + 5]);
+    block.Flags = LoadLe16(&archive[pos + 3]);
+    uint16_t headerSize = LoadLe16(&archive[pos + 5]);
     if (block.Type == kEndHeaderType) break;
     if (headerSize < kBlockHeaderSize || pos + headerSize > size) {
       error = "damaged block in the archive";
@@ -139,14 +127,15 @@ bool SplitIntoVolumes(const std::vector<uint8_t>& archive, const VolumeLayout& l
                         archive.begin() + static_cast<std::ptrdiff_t>(pos + headerSize));
     const bool splittable = block.Type == kFileHeaderType || block.Type == kServiceType;
     if (splittable && headerSize >= kFileHeaderFixedSize) {
-      block.DataSize = Get32(&block.Header[kPackedSizeOffset]);
+      block.DataSize = LoadLe32(&block.Header[kPackedSizeOffset]);
       if ((block.Flags & FileLargeSizes) != 0 &&
           headerSize >= kPackedSizeHighOffset + kLargeSizesSize) {
-        block.DataSize |= static_cast<uint64_t>(Get32(&block.Header[kPackedSizeHighOffset])) << 32;
+        block.DataSize |= static_cast<uint64_t>(LoadLe32(&block.Header[kPackedSizeHighOffset]))
+                          << 32;
       }
     } else if ((block.Flags & kBlockHasDataSize) != 0 &&
                headerSize >= kBlockHeaderSize + kBlockDataSizeSize) {
-      block.DataSize = Get32(&block.Header[kBlockHeaderSize]);
+      block.DataSize = LoadLe32(&block.Header[kBlockHeaderSize]);
     }
     block.DataOffset = pos + headerSize;
     if (block.DataSize > size - block.DataOffset) {

@@ -14,10 +14,6 @@ namespace filter_samples {
 
 using Bytes = std::vector<uint8_t>;
 
-inline void Put32(Bytes& b, size_t at, uint32_t v) {
-  StoreLe32(b.data() + at, v);
-}
-
 // A PE file whose code section looks like compiled code: short instruction
 // patterns and near calls (E8 rel32) and jumps (E9 rel32) to a few hundred
 // functions. Relative targets differ at every call site; absolute ones repeat.
@@ -25,7 +21,7 @@ inline Bytes MakePe(uint16_t machine, size_t codeSize, uint32_t seed) {
   Bytes f(0x400 + codeSize + 0x200, 0);
   f[0] = 'M';
   f[1] = 'Z';
-  Put32(f, 0x3C, 0x80);
+  StoreLe32(f, 0x3C, 0x80);
   memcpy(&f[0x80], "PE\0\0", 4);
   f[0x84] = uint8_t(machine);
   f[0x85] = uint8_t(machine >> 8);
@@ -33,13 +29,13 @@ inline Bytes MakePe(uint16_t machine, size_t codeSize, uint32_t seed) {
   f[0x94] = 0xE0;  // optional header size
   const size_t table = 0x80 + 24 + 0xE0;
   memcpy(&f[table], ".text", 5);
-  Put32(f, table + 16, uint32_t(codeSize));
-  Put32(f, table + 20, 0x400);
-  Put32(f, table + 36, 0x60000020);  // code, executable, readable
+  StoreLe32(f, table + 16, uint32_t(codeSize));
+  StoreLe32(f, table + 20, 0x400);
+  StoreLe32(f, table + 36, 0x60000020);  // code, executable, readable
   memcpy(&f[table + 40], ".data", 5);
-  Put32(f, table + 40 + 16, 0x200);
-  Put32(f, table + 40 + 20, uint32_t(0x400 + codeSize));
-  Put32(f, table + 40 + 36, 0x40000040);
+  StoreLe32(f, table + 40 + 16, 0x200);
+  StoreLe32(f, table + 40 + 20, uint32_t(0x400 + codeSize));
+  StoreLe32(f, table + 40 + 36, 0x40000040);
   static const uint8_t kPatterns[][4] = {{0x55, 0x8B, 0xEC, 0x53}, {0x8B, 0x45, 0x08, 0x50},
                                          {0x83, 0xC4, 0x0C, 0x5D}, {0x33, 0xC0, 0xC3, 0x90},
                                          {0x6A, 0x00, 0xFF, 0x75}, {0x89, 0x46, 0x04, 0x5E}};
@@ -52,7 +48,7 @@ inline Bytes MakePe(uint16_t machine, size_t codeSize, uint32_t seed) {
     if (rng() % 3 == 0) {
       f[i] = rng() % 4 == 0 ? 0xE9 : 0xE8;
       uint32_t target = functions[rng() % functions.size()];
-      Put32(f, i + 1, target - uint32_t(i - 0x400 + 5));
+      StoreLe32(f, i + 1, target - uint32_t(i - 0x400 + 5));
       i += 5;
     } else {
       const uint8_t* p = kPatterns[rng() % 6];
@@ -68,11 +64,11 @@ inline Bytes MakeBmp(int width, int height, uint32_t seed) {
   Bytes f(54 + size_t(stride) * height, 0);
   f[0] = 'B';
   f[1] = 'M';
-  Put32(f, 2, uint32_t(f.size()));
-  Put32(f, 10, 54);
-  Put32(f, 14, 40);
-  Put32(f, 18, uint32_t(width));
-  Put32(f, 22, uint32_t(height));
+  StoreLe32(f, 2, uint32_t(f.size()));
+  StoreLe32(f, 10, 54);
+  StoreLe32(f, 14, 40);
+  StoreLe32(f, 18, uint32_t(width));
+  StoreLe32(f, 22, uint32_t(height));
   f[26] = 1;
   f[28] = 24;
   std::mt19937 rng(seed);
@@ -92,17 +88,17 @@ inline Bytes MakeBmp(int width, int height, uint32_t seed) {
 inline Bytes MakeWav(int channels, size_t frames, uint32_t seed) {
   Bytes f(44 + frames * channels * 2, 0);
   memcpy(&f[0], "RIFF", 4);
-  Put32(f, 4, uint32_t(f.size() - 8));
+  StoreLe32(f, 4, uint32_t(f.size() - 8));
   memcpy(&f[8], "WAVEfmt ", 8);
-  Put32(f, 16, 16);
+  StoreLe32(f, 16, 16);
   f[20] = 1;
   f[22] = uint8_t(channels);
-  Put32(f, 24, 44100);
-  Put32(f, 28, 44100u * channels * 2);
+  StoreLe32(f, 24, 44100);
+  StoreLe32(f, 28, 44100u * channels * 2);
   f[32] = uint8_t(channels * 2);
   f[34] = 16;
   memcpy(&f[36], "data", 4);
-  Put32(f, 40, uint32_t(frames * channels * 2));
+  StoreLe32(f, 40, uint32_t(frames * channels * 2));
   std::mt19937 rng(seed);
   for (size_t i = 0; i < frames; ++i) {
     for (int c = 0; c < channels; ++c) {

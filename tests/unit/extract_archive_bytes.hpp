@@ -36,7 +36,7 @@ class TestArchive {
   explicit TestArchive(uint16_t mainFlags = 0) {
     bytes_.assign(kSignature, kSignature + kSignatureSize);
     std::vector<uint8_t> main = {0, 0, kMainHeaderType, 0, 0, 13, 0, 0, 0, 0, 0, 0, 0};
-    Put16(main, 3, mainFlags);
+    StoreLe16(main, 3, mainFlags);
     Seal(main, false);
     Append(main);
   }
@@ -47,23 +47,23 @@ class TestArchive {
     uint64_t unpacked = e.HasUnpackedSize ? e.UnpackedSize : e.Data.size();
     std::vector<uint8_t> h(kFileHeaderFixedSize + (large ? 8 : 0), 0);
     h[2] = e.Type;
-    Put16(h, 3, e.Flags);
-    Put32(h, 7, static_cast<uint32_t>(packed));
-    Put32(h, 11, static_cast<uint32_t>(unpacked));
+    StoreLe16(h, 3, e.Flags);
+    StoreLe32(h, 7, static_cast<uint32_t>(packed));
+    StoreLe32(h, 11, static_cast<uint32_t>(unpacked));
     h[15] = e.Host;
-    Put32(h, 16, e.HasCrc ? e.Crc : Crc32(e.Data.data(), e.Data.size()));
-    Put32(h, 20, e.DosTime);
+    StoreLe32(h, 16, e.HasCrc ? e.Crc : Crc32(e.Data.data(), e.Data.size()));
+    StoreLe32(h, 20, e.DosTime);
     h[24] = e.Version;
     h[25] = e.Method;
-    Put16(h, 26, static_cast<uint16_t>(e.Name.size()));
-    Put32(h, 28, e.Attributes);
+    StoreLe16(h, 26, static_cast<uint16_t>(e.Name.size()));
+    StoreLe32(h, 28, e.Attributes);
     if (large) {
-      Put32(h, 32, static_cast<uint32_t>(packed >> 32));
-      Put32(h, 36, static_cast<uint32_t>(unpacked >> 32));
+      StoreLe32(h, 32, static_cast<uint32_t>(packed >> 32));
+      StoreLe32(h, 36, static_cast<uint32_t>(unpacked >> 32));
     }
     h.insert(h.end(), e.Name.begin(), e.Name.end());
     h.insert(h.end(), e.ServiceData.begin(), e.ServiceData.end());
-    Put16(h, 5, static_cast<uint16_t>(h.size()));
+    StoreLe16(h, 5, static_cast<uint16_t>(h.size()));
     Seal(h, e.BreakHeaderCrc);
     Append(h);
     Append(e.Data);
@@ -73,7 +73,7 @@ class TestArchive {
   // A block of another type (a trailer, say) with no data.
   TestArchive& Block(uint8_t type, uint16_t flags = 0) {
     std::vector<uint8_t> h = {0, 0, type, 0, 0, 7, 0};
-    Put16(h, 3, flags);
+    StoreLe16(h, 3, flags);
     Seal(h, false);
     Append(h);
     return *this;
@@ -91,13 +91,9 @@ class TestArchive {
   }
 
  private:
-  static void Put16(std::vector<uint8_t>& h, size_t at, uint32_t v) {
-    StoreLe16(h.data() + at, static_cast<uint16_t>(v));
-  }
-  static void Put32(std::vector<uint8_t>& h, size_t at, uint32_t v) { StoreLe32(h.data() + at, v); }
   static void Seal(std::vector<uint8_t>& h, bool broken) {
     uint32_t crc = ~Crc32Update(0xFFFFFFFFu, h.data() + 2, h.size() - 2);
-    Put16(h, 0, (crc & 0xFFFF) ^ (broken ? 0x5555 : 0));
+    StoreLe16(h, 0, (crc & 0xFFFF) ^ (broken ? 0x5555 : 0));
   }
   void Append(const std::vector<uint8_t>& v) { bytes_.insert(bytes_.end(), v.begin(), v.end()); }
 

@@ -16,8 +16,8 @@ using namespace branding_samples;
 namespace {
 
 TEST(IconFile, ReadsBitmapAndPngImagesAndBuildsTheGroup) {
-  const Bytes dib = IconDib(16, 1);
-  const Bytes png = IconPng(256, 256);
+  const std::vector<uint8_t> dib = IconDib(16, 1);
+  const std::vector<uint8_t> png = IconPng(256, 256);
   std::vector<IconImage> images;
   std::string error;
   ASSERT_TRUE(ParseIconFile(IconFile({dib, png}), images, error)) << error;
@@ -25,14 +25,14 @@ TEST(IconFile, ReadsBitmapAndPngImagesAndBuildsTheGroup) {
   EXPECT_EQ(images[0].Data, dib);
   EXPECT_EQ(images[1].Data, png);
   // Header, then per image: width, height, colours, 0, planes, bits, size, id.
-  Bytes expected = {0, 0, 1, 0, 2, 0, 16, 16, 0, 0, 1, 0, 32, 0};
-  Put32(expected, uint32_t(dib.size()));
-  Put16(expected, 7);
-  const Bytes second = {0, 0, 0, 0, 1, 0, 32, 0};
+  std::vector<uint8_t> expected = {0, 0, 1, 0, 2, 0, 16, 16, 0, 0, 1, 0, 32, 0};
+  AppendLe32(expected, uint32_t(dib.size()));
+  AppendLe16(expected, 7);
+  const std::vector<uint8_t> second = {0, 0, 0, 0, 1, 0, 32, 0};
   expected.insert(expected.end(), second.begin(), second.end());
-  Put32(expected, uint32_t(png.size()));
-  Put16(expected, 9);
-  const Bytes group = BuildIconGroup(images, {7, 9});
+  AppendLe32(expected, uint32_t(png.size()));
+  AppendLe16(expected, 9);
+  const std::vector<uint8_t> group = BuildIconGroup(images, {7, 9});
   EXPECT_EQ(group, expected);
   std::vector<uint16_t> ids;
   ASSERT_TRUE(ReadIconGroupIds(group, ids));
@@ -40,18 +40,18 @@ TEST(IconFile, ReadsBitmapAndPngImagesAndBuildsTheGroup) {
 }
 
 TEST(IconFile, RefusesDamagedFiles) {
-  const Bytes good = IconFile({IconDib(1, 1)});  // a 48-byte image
+  const std::vector<uint8_t> good = IconFile({IconDib(1, 1)});  // a 48-byte image
   auto with = [&](size_t at, uint32_t value, bool wide = false) {
-    Bytes b = good;
-    wide ? Set32(b, at, value) : Set16(b, at, value);
+    std::vector<uint8_t> b = good;
+    wide ? StoreLe32(b, at, value) : StoreLe16(b, at, value);
     return b;
   };
-  Bytes noHeaderChunk = IconPng(16, 16);
+  std::vector<uint8_t> noHeaderChunk = IconPng(16, 16);
   noHeaderChunk[12] = 'X';
   const size_t dib = 6 + 16;
   const struct {
     const char* what;
-    Bytes file;
+    std::vector<uint8_t> file;
     const char* expected;
   } cases[] = {
       {"empty", {}, "not an icon file"},
@@ -75,13 +75,13 @@ TEST(IconFile, RefusesDamagedFiles) {
 }
 
 TEST(BitmapFile, BecomesAResourceWithAPlainHeader) {
-  const Bytes file = BitmapFile(3, 2);  // rows of 9 bytes padded to 12
+  const std::vector<uint8_t> file = BitmapFile(3, 2);  // rows of 9 bytes padded to 12
   BitmapResource bitmap;
   std::string error;
   ASSERT_TRUE(ParseBitmapFile(file, bitmap, error)) << error;
   EXPECT_EQ(bitmap.Width, 3u);
   EXPECT_EQ(bitmap.Height, 2u);
-  Bytes expected = InfoHeader(3, 2, 24, 0, 24);
+  std::vector<uint8_t> expected = InfoHeader(3, 2, 24, 0, 24);
   expected.insert(expected.end(), file.begin() + 54, file.end());
   EXPECT_EQ(bitmap.Data, expected);
 }
@@ -89,46 +89,46 @@ TEST(BitmapFile, BecomesAResourceWithAPlainHeader) {
 TEST(BitmapFile, ReadsThePixelsWhereTheFileSaysAndWidensACoreColourTable) {
   // A core header (12 bytes), 1 bit per pixel, two colours of 3 bytes, then a
   // gap of 5 bytes before the pixels.
-  Bytes file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0};
-  Put32(file, 14 + 12 + 6 + 5);
-  Put32(file, 12);
-  Put16(file, 8);
-  Put16(file, 2);
-  Put16(file, 1);
-  Put16(file, 1);
-  const Bytes colours = {1, 2, 3, 4, 5, 6};
+  std::vector<uint8_t> file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0};
+  AppendLe32(file, 14 + 12 + 6 + 5);
+  AppendLe32(file, 12);
+  AppendLe16(file, 8);
+  AppendLe16(file, 2);
+  AppendLe16(file, 1);
+  AppendLe16(file, 1);
+  const std::vector<uint8_t> colours = {1, 2, 3, 4, 5, 6};
   file.insert(file.end(), colours.begin(), colours.end());
   file.insert(file.end(), 5, 0xEE);
-  const Bytes pixels = {0xA5, 0, 0, 0, 0x5A, 0, 0, 0};
+  const std::vector<uint8_t> pixels = {0xA5, 0, 0, 0, 0x5A, 0, 0, 0};
   file.insert(file.end(), pixels.begin(), pixels.end());
   BitmapResource bitmap;
   std::string error;
   ASSERT_TRUE(ParseBitmapFile(file, bitmap, error)) << error;
-  Bytes expected = InfoHeader(8, 2, 1, 0, 8, 2);
-  Set32(expected, 36, 2);  // colours important
-  const Bytes quads = {1, 2, 3, 0, 4, 5, 6, 0};
+  std::vector<uint8_t> expected = InfoHeader(8, 2, 1, 0, 8, 2);
+  StoreLe32(expected, 36, 2);  // colours important
+  const std::vector<uint8_t> quads = {1, 2, 3, 0, 4, 5, 6, 0};
   expected.insert(expected.end(), quads.begin(), quads.end());
   expected.insert(expected.end(), pixels.begin(), pixels.end());
   EXPECT_EQ(bitmap.Data, expected);
 }
 
 TEST(BitmapFile, RefusesWhatTheDialogCannotShow) {
-  const Bytes good = BitmapFile(4, 4);
+  const std::vector<uint8_t> good = BitmapFile(4, 4);
   auto with = [&](size_t at, uint32_t value) {
-    Bytes b = good;
-    Set32(b, at, value);
+    std::vector<uint8_t> b = good;
+    StoreLe32(b, at, value);
     return b;
   };
-  Bytes cut = good;
+  std::vector<uint8_t> cut = good;
   cut.resize(cut.size() - 1);
-  Bytes rleWithoutSize = with(14 + 16, 1);
-  Set16(rleWithoutSize, 14 + 14, 8);
-  Bytes topDownRle = BitmapFile(4, -4, 8);
-  Set32(topDownRle, 14 + 16, 1);
-  Set32(topDownRle, 14 + 20, 16);
+  std::vector<uint8_t> rleWithoutSize = with(14 + 16, 1);
+  StoreLe16(rleWithoutSize, 14 + 14, 8);
+  std::vector<uint8_t> topDownRle = BitmapFile(4, -4, 8);
+  StoreLe32(topDownRle, 14 + 16, 1);
+  StoreLe32(topDownRle, 14 + 20, 16);
   const struct {
     const char* what;
-    Bytes file;
+    std::vector<uint8_t> file;
     const char* expected;
   } cases[] = {
       {"not a bitmap", {'P', 'K', 0, 0}, "not a bitmap file"},
@@ -189,11 +189,11 @@ struct Block {
   size_t value;  // offset of the value
 };
 
-Block ReadBlock(const Bytes& b, size_t at) {
-  Block block{at, Get16(b, at), Get16(b, at + 2), Get16(b, at + 4), {}, 0};
+Block ReadBlock(const std::vector<uint8_t>& b, size_t at) {
+  Block block{at, LoadLe16(b, at), LoadLe16(b, at + 2), LoadLe16(b, at + 4), {}, 0};
   size_t p = at + 6;
-  while (Get16(b, p) != 0) {
-    block.key += char16_t(Get16(b, p));
+  while (LoadLe16(b, p) != 0) {
+    block.key += char16_t(LoadLe16(b, p));
     p += 2;
   }
   block.value = AlignUp(p + 2, 4);
@@ -201,22 +201,22 @@ Block ReadBlock(const Bytes& b, size_t at) {
 }
 
 TEST(VersionResource, LaidOutAsTheSystemReadsIt) {
-  const Bytes v = BuildVersionResource({{"CompanyName", "Ombrix"},
-                                        {"FileVersion", "1.2.3.4"},
-                                        {"FileDescription", "Grüße"},
-                                        {"CompanyName", "Ombrix Ltd"}},
-                                       0x0409);
+  const std::vector<uint8_t> v = BuildVersionResource({{"CompanyName", "Ombrix"},
+                                                       {"FileVersion", "1.2.3.4"},
+                                                       {"FileDescription", "Grüße"},
+                                                       {"CompanyName", "Ombrix Ltd"}},
+                                                      0x0409);
   const Block root = ReadBlock(v, 0);
   EXPECT_EQ(root.length, v.size());
   EXPECT_EQ(root.key, u"VS_VERSION_INFO");
   EXPECT_EQ(root.valueLength, 52u);
   EXPECT_EQ(root.type, 0u);
   EXPECT_EQ(root.value, 40u);
-  EXPECT_EQ(Get32(v, root.value), 0xFEEF04BDu);
-  EXPECT_EQ(Get32(v, root.value + 8), 0x00010002u);   // file version 1.2
-  EXPECT_EQ(Get32(v, root.value + 12), 0x00030004u);  // .3.4
-  EXPECT_EQ(Get32(v, root.value + 16), 0x00010002u);  // product version: the same
-  EXPECT_EQ(Get32(v, root.value + 20), 0x00030004u);
+  EXPECT_EQ(LoadLe32(v, root.value), 0xFEEF04BDu);
+  EXPECT_EQ(LoadLe32(v, root.value + 8), 0x00010002u);   // file version 1.2
+  EXPECT_EQ(LoadLe32(v, root.value + 12), 0x00030004u);  // .3.4
+  EXPECT_EQ(LoadLe32(v, root.value + 16), 0x00010002u);  // product version: the same
+  EXPECT_EQ(LoadLe32(v, root.value + 20), 0x00030004u);
 
   const Block strings = ReadBlock(v, root.value + 52);
   EXPECT_EQ(strings.key, u"StringFileInfo");
@@ -227,8 +227,8 @@ TEST(VersionResource, LaidOutAsTheSystemReadsIt) {
     const Block s = ReadBlock(v, at);
     EXPECT_EQ(s.type, 1u);
     std::u16string value;
-    for (size_t i = 0; i + 1 < s.valueLength; ++i) value += char16_t(Get16(v, s.value + 2 * i));
-    EXPECT_EQ(Get16(v, s.value + 2 * (s.valueLength - 1)), 0u);
+    for (size_t i = 0; i + 1 < s.valueLength; ++i) value += char16_t(LoadLe16(v, s.value + 2 * i));
+    EXPECT_EQ(LoadLe16(v, s.value + 2 * (s.valueLength - 1)), 0u);
     EXPECT_EQ(s.start + s.length, s.value + 2 * s.valueLength);
     found.emplace_back(s.key, value);
     at = AlignUp(at + s.length, 4);
@@ -244,12 +244,12 @@ TEST(VersionResource, LaidOutAsTheSystemReadsIt) {
   const Block translation = ReadBlock(v, var.value);
   EXPECT_EQ(translation.key, u"Translation");
   EXPECT_EQ(translation.valueLength, 4u);
-  EXPECT_EQ(Get32(v, translation.value), 0x04B00409u);
+  EXPECT_EQ(LoadLe32(v, translation.value), 0x04B00409u);
   EXPECT_EQ(translation.value + 4, v.size());
 }
 
 TEST(DialogTemplate, FindsTheControlAndItsPixels) {
-  const Bytes dialog = DialogTemplate({{101, 196, 24}, {105, 61, 186}, {1, 60, 14}});
+  const std::vector<uint8_t> dialog = DialogTemplate({{101, 196, 24}, {105, 61, 186}, {1, 60, 14}});
   DialogControl control;
   ASSERT_TRUE(FindDialogControl(dialog, 105, control));
   EXPECT_EQ(control.X, 6);
@@ -258,14 +258,14 @@ TEST(DialogTemplate, FindsTheControlAndItsPixels) {
   EXPECT_EQ(DialogUnitsToPixelsX(61), 92);
   EXPECT_EQ(DialogUnitsToPixelsY(186), 302);
   EXPECT_FALSE(FindDialogControl(dialog, 7, control));
-  Bytes cut(dialog.begin(), dialog.begin() + 70);
+  std::vector<uint8_t> cut(dialog.begin(), dialog.begin() + 70);
   EXPECT_FALSE(FindDialogControl(cut, 105, control));
-  EXPECT_FALSE(FindDialogControl(Bytes{1, 0}, 105, control));
+  EXPECT_FALSE(FindDialogControl(std::vector<uint8_t>{1, 0}, 105, control));
 }
 
 // A module with icon group 100 (icons 1 and 2), group 200 (icons 2 and 3),
 // bitmap 101 and the start dialog.
-Bytes SampleModule() {
+std::vector<uint8_t> SampleModule() {
   std::vector<IconImage> two(2), oneMore(2);
   for (IconImage& i : two) i.Data = Filled(10, 1);
   for (IconImage& i : oneMore) i.Data = Filled(10, 1);
@@ -289,7 +289,7 @@ const Resource* Find(const std::vector<Resource>& resources, uint16_t type, uint
 }
 
 TEST(ModuleBranding, ReplacesIconGroupBitmapAndVersion) {
-  Bytes module = SampleModule();
+  std::vector<uint8_t> module = SampleModule();
   ModuleBranding branding;
   branding.HasIcon = true;
   branding.Icon = IconFile({IconDib(16, 5), IconDib(32, 6), IconPng(48, 48)});
@@ -322,21 +322,21 @@ TEST(ModuleBranding, ReplacesIconGroupBitmapAndVersion) {
 }
 
 TEST(ModuleBranding, ABadInputLeavesTheModuleAlone) {
-  const Bytes original = SampleModule();
+  const std::vector<uint8_t> original = SampleModule();
   const struct {
     const char* what;
-    Bytes icon;
-    Bytes logo;
+    std::vector<uint8_t> icon;
+    std::vector<uint8_t> logo;
     BrandingInput input;
     const char* expected;
   } cases[] = {
       {"logo too wide", {}, BitmapFile(93, 10), BrandingInput::Logo, "93 x 10 pixels do not fit"},
       {"logo too tall", {}, BitmapFile(10, 303), BrandingInput::Logo, "92 x 302"},
-      {"not a logo", {}, Bytes{'B', 'M'}, BrandingInput::Logo, "not a bitmap"},
-      {"not an icon", Bytes{0, 0, 2, 0}, {}, BrandingInput::Icon, "not an icon"},
+      {"not a logo", {}, std::vector<uint8_t>{'B', 'M'}, BrandingInput::Logo, "not a bitmap"},
+      {"not an icon", std::vector<uint8_t>{0, 0, 2, 0}, {}, BrandingInput::Icon, "not an icon"},
   };
   for (const auto& c : cases) {
-    Bytes module = original;
+    std::vector<uint8_t> module = original;
     ModuleBranding branding;
     branding.HasIcon = !c.icon.empty();
     branding.Icon = c.icon;
@@ -349,7 +349,7 @@ TEST(ModuleBranding, ABadInputLeavesTheModuleAlone) {
     EXPECT_NE(error.Text.find(c.expected), std::string::npos) << c.what << ": " << error.Text;
     EXPECT_EQ(module, original) << c.what;
   }
-  Bytes notAModule = Filled(4000, 1);
+  std::vector<uint8_t> notAModule = Filled(4000, 1);
   ModuleBranding branding;
   branding.Version = {{"FileVersion", "1.0"}};
   BrandingError error;

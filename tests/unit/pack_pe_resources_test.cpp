@@ -47,13 +47,14 @@ void ExpectSame(std::vector<Resource> a, std::vector<Resource> b) {
   }
 }
 
-Bytes SectionBytes(const Bytes& image, const std::string& name) {
+std::vector<uint8_t> SectionBytes(const std::vector<uint8_t>& image, const std::string& name) {
   PeImage pe;
   std::string error;
   EXPECT_TRUE(pe.Parse(image, error)) << error;
   for (const PeSection& s : pe.Sections()) {
     if (s.Name == name)
-      return Bytes(image.begin() + s.RawOffset, image.begin() + s.RawOffset + s.RawSize);
+      return std::vector<uint8_t>(image.begin() + s.RawOffset,
+                                  image.begin() + s.RawOffset + s.RawSize);
   }
   return {};
 }
@@ -61,7 +62,7 @@ Bytes SectionBytes(const Bytes& image, const std::string& name) {
 class PeResources : public ::testing::TestWithParam<bool> {};
 
 TEST_P(PeResources, ReadBackWhatWasBuilt) {
-  Bytes image =
+  std::vector<uint8_t> image =
       MakeImage(GetParam(), {{".text", Filled(300, 5)}, {".rsrc", {}, 0, 2}}, SomeResources());
   std::vector<Resource> read;
   std::string error;
@@ -70,17 +71,17 @@ TEST_P(PeResources, ReadBackWhatWasBuilt) {
 }
 
 TEST_P(PeResources, GrowsInPlaceAndMovesTheRelocations) {
-  const Bytes relocations = Filled(0x30, 77);
-  Bytes image = MakeImage(GetParam(),
-                          {{".text", Filled(300, 5)},
-                           {".bss", {}, 0x800},
-                           {".rsrc", {}, 0, 2},
-                           {".reloc", relocations, 0, 5}},
-                          SomeResources());
+  const std::vector<uint8_t> relocations = Filled(0x30, 77);
+  std::vector<uint8_t> image = MakeImage(GetParam(),
+                                         {{".text", Filled(300, 5)},
+                                          {".bss", {}, 0x800},
+                                          {".rsrc", {}, 0, 2},
+                                          {".reloc", relocations, 0, 5}},
+                                         SomeResources());
   std::vector<Resource> bigger = SomeResources();
   bigger.push_back(MakeResource(2, 300, 0x409, Filled(0x2345, 8)));  // crosses a page
   std::string error;
-  Bytes rewritten = image;
+  std::vector<uint8_t> rewritten = image;
   ASSERT_TRUE(ReplaceResources(rewritten, bigger, error)) << error;
 
   std::vector<Resource> read;
@@ -97,24 +98,24 @@ TEST_P(PeResources, GrowsInPlaceAndMovesTheRelocations) {
   EXPECT_EQ(reloc.VirtualAddress, AlignUp(rsrc.VirtualAddress + rsrc.VirtualSize, kSectionAlign));
   EXPECT_EQ(pe.DirectoryAddress(rewritten, kPeDirRelocations), reloc.VirtualAddress);
   EXPECT_EQ(reloc.RawOffset, rsrc.RawOffset + rsrc.RawSize);
-  Bytes movedRelocations(rewritten.begin() + reloc.RawOffset,
-                         rewritten.begin() + reloc.RawOffset + relocations.size());
+  std::vector<uint8_t> movedRelocations(rewritten.begin() + reloc.RawOffset,
+                                        rewritten.begin() + reloc.RawOffset + relocations.size());
   EXPECT_EQ(movedRelocations, relocations);
-  EXPECT_EQ(Get32(rewritten, pe.SizeOfImageOffset()),
+  EXPECT_EQ(LoadLe32(rewritten, pe.SizeOfImageOffset()),
             AlignUp(reloc.VirtualAddress + reloc.VirtualSize, kSectionAlign));
-  EXPECT_EQ(Get32(rewritten, pe.ChecksumOffset()), PeChecksum(rewritten, pe.ChecksumOffset()));
+  EXPECT_EQ(LoadLe32(rewritten, pe.ChecksumOffset()), PeChecksum(rewritten, pe.ChecksumOffset()));
   EXPECT_EQ(rewritten.size(), reloc.RawOffset + reloc.RawSize);
 }
 
 TEST_P(PeResources, AppendsASectionWhenOthersFollowTheResources) {
   // .data after .rsrc may be addressed by code: it must not move.
-  Bytes image = MakeImage(
+  std::vector<uint8_t> image = MakeImage(
       GetParam(), {{".text", Filled(300, 5)}, {".rsrc", {}, 0, 2}, {".data", Filled(64, 6)}},
       SomeResources());
   std::vector<Resource> changed = SomeResources();
   changed[0].Data = Filled(5000, 3);
   std::string error;
-  Bytes rewritten = image;
+  std::vector<uint8_t> rewritten = image;
   ASSERT_TRUE(ReplaceResources(rewritten, changed, error)) << error;
   std::vector<Resource> read;
   ASSERT_TRUE(ReadResources(rewritten, read, error)) << error;
@@ -126,19 +127,19 @@ TEST_P(PeResources, AppendsASectionWhenOthersFollowTheResources) {
   EXPECT_EQ(pe.DirectoryAddress(rewritten, kPeDirResources), pe.Sections()[3].VirtualAddress);
   EXPECT_EQ(SectionBytes(rewritten, ".data"), SectionBytes(image, ".data"));
   EXPECT_EQ(pe.Sections()[2].VirtualAddress, 0x3000u);
-  EXPECT_EQ(Get32(rewritten, pe.ChecksumOffset()), PeChecksum(rewritten, pe.ChecksumOffset()));
+  EXPECT_EQ(LoadLe32(rewritten, pe.ChecksumOffset()), PeChecksum(rewritten, pe.ChecksumOffset()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pe32AndPe64, PeResources, ::testing::Values(false, true));
 
 TEST(PeResources, RefusesSignedAndDamagedImages) {
-  Bytes good = MakeImage(false, {{".rsrc", {}, 0, 2}}, SomeResources());
+  std::vector<uint8_t> good = MakeImage(false, {{".rsrc", {}, 0, 2}}, SomeResources());
   std::string error;
-  Bytes signedImage = good;
+  std::vector<uint8_t> signedImage = good;
   PeImage pe;
   ASSERT_TRUE(pe.Parse(good, error));
-  Set32(signedImage, pe.DirectoryOffset(kPeDirSecurity), uint32_t(good.size()));
-  Set32(signedImage, pe.DirectoryOffset(kPeDirSecurity) + 4, 8);
+  StoreLe32(signedImage, pe.DirectoryOffset(kPeDirSecurity), uint32_t(good.size()));
+  StoreLe32(signedImage, pe.DirectoryOffset(kPeDirSecurity) + 4, 8);
   EXPECT_TRUE(PeIsSigned(pe, signedImage));
   EXPECT_FALSE(PeIsSigned(pe, good));
   EXPECT_FALSE(ReplaceResources(signedImage, SomeResources(), error));
@@ -160,11 +161,11 @@ TEST(PeResources, RefusesSignedAndDamagedImages) {
       {"resource directory outside", pe.DirectoryOffset(kPeDirResources), 0x9000, "outside"},
   };
   for (const Case& c : cases) {
-    Bytes bad = good;
+    std::vector<uint8_t> bad = good;
     if (c.offset == 0) {
-      Set16(bad, 0, c.value);
+      StoreLe16(bad, 0, c.value);
     } else {
-      Set32(bad, c.offset, c.value);
+      StoreLe32(bad, c.offset, c.value);
     }
     std::vector<Resource> read;
     EXPECT_FALSE(ReadResources(bad, read, error)) << c.what;
@@ -173,7 +174,7 @@ TEST(PeResources, RefusesSignedAndDamagedImages) {
 }
 
 TEST(PeResources, DamagedDirectoriesAreRefused) {
-  Bytes image = MakeImage(true, {{".rsrc", {}, 0, 2}}, SomeResources());
+  std::vector<uint8_t> image = MakeImage(true, {{".rsrc", {}, 0, 2}}, SomeResources());
   PeImage pe;
   std::string error;
   ASSERT_TRUE(pe.Parse(image, error));
@@ -190,11 +191,11 @@ TEST(PeResources, DamagedDirectoriesAreRefused) {
       {"name string outside", root + 16, 0x8000FFF0},
   };
   for (const Case& c : cases) {
-    Bytes bad = image;
+    std::vector<uint8_t> bad = image;
     if (c.offset == root + 14) {
-      Set16(bad, c.offset, c.value);
+      StoreLe16(bad, c.offset, c.value);
     } else {
-      Set32(bad, c.offset, c.value);
+      StoreLe32(bad, c.offset, c.value);
     }
     std::vector<Resource> read;
     EXPECT_FALSE(ReadResources(bad, read, error)) << c.what;
@@ -204,7 +205,7 @@ TEST(PeResources, DamagedDirectoriesAreRefused) {
 TEST(PeChecksum, AddsWordsWithCarryAndTheLength) {
   // 0xFFFF + 0x0002 folds to 0x0002; the checksum field (bytes 4..7) counts as
   // zero; an odd last byte is a word of its own.
-  const Bytes bytes = {0xFF, 0xFF, 0x02, 0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0x05};
+  const std::vector<uint8_t> bytes = {0xFF, 0xFF, 0x02, 0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0x05};
   EXPECT_EQ(PeChecksum(bytes, 4), 0x0002u + 0x0005u + 9u);
 }
 
@@ -214,14 +215,14 @@ TEST(PeChecksum, MatchesTheLinkerOnTheBuiltModules) {
     const std::string path = std::string(ZOF_SOURCE_DIR) + "/build/" + preset + "/zofsfx.exe";
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) continue;
-    Bytes bytes;
+    std::vector<uint8_t> bytes;
     int c;
     while ((c = std::fgetc(file)) != EOF) bytes.push_back(uint8_t(c));
     std::fclose(file);
     PeImage pe;
     std::string error;
     ASSERT_TRUE(pe.Parse(bytes, error)) << path << ": " << error;
-    EXPECT_EQ(Get32(bytes, pe.ChecksumOffset()), PeChecksum(bytes, pe.ChecksumOffset())) << path;
+    EXPECT_EQ(LoadLe32(bytes, pe.ChecksumOffset()), PeChecksum(bytes, pe.ChecksumOffset())) << path;
     // Reading and rewriting the module's own resources keeps them.
     std::vector<Resource> resources, again;
     ASSERT_TRUE(ReadResources(bytes, resources, error)) << error;

@@ -43,10 +43,6 @@ PpmUse Use(PpmUse::Mode mode, int order = 6, int mem = 16) {
   return use;
 }
 
-void Put32(Bytes& b, size_t at, uint32_t v) {
-  StoreLe32(b.data() + at, v);
-}
-
 // A small PE file: one code section full of near calls (the x86 filter's
 // records) followed by a data section of text.
 Bytes MakePe(size_t codeSize, uint32_t seed) {
@@ -54,7 +50,7 @@ Bytes MakePe(size_t codeSize, uint32_t seed) {
   Bytes f(0x400 + codeSize, 0);
   f[0] = 'M';
   f[1] = 'Z';
-  Put32(f, 0x3C, 0x80);
+  StoreLe32(f, 0x3C, 0x80);
   memcpy(&f[0x80], "PE\0\0", 4);
   f[0x84] = 0x4C;
   f[0x85] = 0x01;
@@ -62,13 +58,13 @@ Bytes MakePe(size_t codeSize, uint32_t seed) {
   f[0x94] = 0xE0;  // optional header size
   const size_t table = 0x80 + 24 + 0xE0;
   memcpy(&f[table], ".text", 5);
-  Put32(f, table + 16, uint32_t(codeSize));
-  Put32(f, table + 20, 0x400);
-  Put32(f, table + 36, 0x60000020);
+  StoreLe32(f, table + 16, uint32_t(codeSize));
+  StoreLe32(f, table + 20, 0x400);
+  StoreLe32(f, table + 36, 0x60000020);
   std::mt19937 rng(seed);
   for (size_t i = 0x400; i + 5 <= f.size(); i += 5 + rng() % 4) {
     f[i] = 0xE8;
-    Put32(f, i + 1, uint32_t(rng() % 4096 * 16) - uint32_t(i));
+    StoreLe32(f, i + 1, uint32_t(rng() % 4096 * 16) - uint32_t(i));
   }
   f.insert(f.end(), text.begin(), text.end());
   return f;
