@@ -27,7 +27,7 @@ bool EntryDecoder::Decode(ArchiveReader& reader, FileHandle* output) {
   pipe_.PackedLeft = static_cast<int64_t>(header.FullPackedSize);
   pipe_.SetDecryption(encrypted ? header.NeededVersion : 0, password_,
                       header.HasFlag(FileHasSalt) ? header.Salt : nullptr,
-                      header.NeededVersion >= kVersion36);
+                      header.NeededVersion >= kVersion36, &reader);
   const int64_t size = static_cast<int64_t>(header.FullUnpackedSize);
   if (stored) {
     pipe_.CopyStored(header.SizeUnknown() ? -1 : size);
