@@ -1,6 +1,6 @@
-// The terminal calls of zof: whether a stream is a terminal, binary mode
-// of the standard streams, and the password prompt without echo. The only file of cli/ that uses
-// the system's terminal interfaces.
+// The terminal calls of zof: whether a stream is a terminal, binary mode of
+// the standard streams, and the password prompt without echo. The only file of
+// cli/ that uses the system's terminal interfaces.
 #pragma once
 #include <cstddef>
 #include <cstdio>
