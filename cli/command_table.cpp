@@ -86,13 +86,17 @@ const std::vector<CliCommand>& Commands() {
        "  complete: a failure or Ctrl-C leaves the old file as it was.",
        RunAddCommand},
       {"d", "delete entries from an archive",
-       "zof d [-p[PW]|-hp[PW]] ARCHIVE MASK...\n"
-       "    -p[PW]       the password of an archive with encrypted entries\n"
+       "zof d [-q|-v] [-p[PW]|-hp[PW]|--password-file FILE [-hp]] ARCHIVE MASK...\n"
+       "    -p[PW]       the password of an archive with encrypted entries (attached;\n"
+       "                 a bare -p asks for it)\n"
        "    -hp[PW]      the password of an archive with encrypted headers\n"
+       "    --password-file FILE  the password from the first line of FILE (add a bare\n"
+       "                 -hp for an archive with encrypted headers)\n"
+       "    -q, -v       errors only; one line per deleted entry\n"
        "  Deletes the entries that a MASK selects (a folder with everything in it;\n"
-       "  * and ? as wildcards). When a MASK selects nothing, nothing is written. The\n"
-       "  archive is written anew under a temporary name and put in place when\n"
-       "  complete; a solid archive is packed anew.",
+       "  '*' and '?' are wildcards" kMaskCase "). When a MASK selects\n"
+       "  nothing, nothing is written. The archive is written anew under a temporary\n"
+       "  name and put in place when complete; a solid archive is packed anew.",
        RunDeleteCommand},
       {"l", "list the entries and the comment of an archive",
        "zof l [-q|-v] [-pPASSWORD|-p|--password-file FILE] ARCHIVE|- [MASK...]\n"

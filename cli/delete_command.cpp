@@ -9,16 +9,18 @@
 
 #include "cli/cli_host.hpp"
 #include "cli/cli_text.hpp"
+#include "cli/command_options.hpp"
+#include "cli/entry_masks.hpp"
 #include "cli/existing_archive.hpp"
-#include "cli/terminal.hpp"
-#include "crypt/secure_wipe.hpp"
 #include "pack/lz_entry_encoder.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/path_names.hpp"
 
 namespace {
 
-constexpr const char* kUsage = "usage: zof d [-p[PASSWORD]|-hp[PASSWORD]] ARCHIVE MASK...";
+constexpr const char* kUsage =
+    "usage: zof d [-q|-v] [-p[PASSWORD]|-hp[PASSWORD]|--password-file FILE [-hp]] ARCHIVE "
+    "MASK...";
 
 int Usage(const std::string& text) {
   std::fprintf(stderr, "zof d: %s\n%s\n", text.c_str(), kUsage);
@@ -30,48 +32,26 @@ int Fail(ExitCode code, const std::string& text) {
   return static_cast<int>(code);
 }
 
-struct Password {
-  ~Password() { SecureWipe(bytes, sizeof(bytes)); }
-  char bytes[kPasswordBufferSize] = {};
-};
-
 }  // namespace
 
 int RunDeleteCommand(const std::vector<std::string>& args) {
-  Password password;
-  bool headers = false;
-  bool ask = false;
-  std::vector<std::string> operands;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--") {
-      operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                      args.end());
-      break;
-    }
-    if (arg.empty() || arg[0] != '-') {
-      operands.push_back(arg);
-    } else if (arg.compare(0, 3, "-hp") == 0 || arg.compare(0, 2, "-p") == 0) {
-      // Attached (-pSECRET); alone the switch asks for it.
-      headers = arg[1] == 'h';
-      const std::string value = arg.substr(headers ? 3 : 2);
-      if (value.size() >= sizeof(password.bytes)) {
-        return Usage("the password is longer than 127 characters");
-      }
-      value.copy(password.bytes, value.size());
-      password.bytes[value.size()] = 0;
-      ask = value.empty();
-    } else {
-      return Usage("unknown option " + arg);
-    }
+  CommandOptions options;
+  std::string error;
+  if (!ParseCommandOptions(args, kSwitchPassword | kSwitchHeaderPassword, nullptr, options,
+                           error)) {
+    return Usage(error);
   }
+  const std::vector<Operand>& operands = options.Operands;
   if (operands.empty()) return Usage("no archive given");
   if (operands.size() < 2) return Usage("no entries to delete given");
-  const std::string archive = operands[0];
+  const std::string archive = operands[0].Text;
+  if (archive == "-") return Usage("the archive is changed in place; it cannot come from stdin");
   if (archive.size() >= kMaxPath) return Usage("the archive name is too long");
+  // With '\' between folders, as archived; with case where the system's
+  // names have it, as the masks of zof l, t and x.
   std::vector<std::string> masks;
   for (size_t i = 1; i < operands.size(); ++i) {
-    std::string mask = operands[i];
+    std::string mask = operands[i].Text;
     if (mask.empty() || mask.size() >= kMaxPath) return Usage("a mask is empty or too long");
     for (char& c : mask) {
       if (c == '/') c = '\\';
@@ -80,18 +60,16 @@ int RunDeleteCommand(const std::vector<std::string>& args) {
   }
 
   ErrorReporter::Reset();
+  TheCliHost().SetQuiet(options.Quiet());
   TheCliHost().SetContext(archive);
   if (!FileExists(archive.c_str(), nullptr)) {
     return Fail(ExitCode::OpenError, Printable(archive) + ": no such archive");
   }
-  if (ask) {
-    if (!CanAskPassword()) return Usage("no terminal to ask for the password on; attach it");
-    if (!ReadPasswordFromTerminal("Enter password: ", password.bytes, sizeof(password.bytes))) {
-      return Fail(ExitCode::UserBreak, "no password given");
-    }
-  }
+  PasswordOption& password = options.Password;
+  const ExitCode passwordCode = ResolvePassword(password, PasswordUse::Read, false, error);
+  if (passwordCode != ExitCode::Success) return Fail(passwordCode, error);
   ExistingArchive existing("d", archive);
-  int code = existing.Open(password.bytes, headers);
+  int code = existing.Open(password.Value, password.Headers);
   if (code >= 0) return code;
 
   const ArchiveIndex& index = existing.Index();
@@ -102,17 +80,24 @@ int RunDeleteCommand(const std::vector<std::string>& args) {
   for (size_t i = 0; i < index.Entries.size(); ++i) {
     const std::string name = existing.EntryName(i);
     for (size_t m = 0; m < masks.size(); ++m) {
-      if (!MatchPathMask(masks[m].c_str(), name.c_str())) continue;
+      const char* mask = masks[m].c_str();
+      if (kMasksMatchCase ? !MatchPathMaskCase(mask, name.c_str())
+                          : !MatchPathMask(mask, name.c_str())) {
+        continue;
+      }
       matched[m] = true;
-      if (plan.Keep[i]) ++deleted;
+      if (plan.Keep[i]) {
+        ++deleted;
+        if (options.Verbose()) std::printf("Deleting %s\n", Printable(ShownName(name)).c_str());
+      }
       plan.Keep[i] = false;
     }
   }
   bool unmatched = false;
   for (size_t m = 0; m < masks.size(); ++m) {
     if (matched[m]) continue;
-    std::fprintf(stderr, "zof d: %s: no entry of %s matches\n", Printable(operands[m + 1]).c_str(),
-                 Printable(archive).c_str());
+    std::fprintf(stderr, "zof d: %s: no entry of %s matches\n",
+                 Printable(operands[m + 1].Text).c_str(), Printable(archive).c_str());
     unmatched = true;
   }
   if (unmatched) {
@@ -130,14 +115,14 @@ int RunDeleteCommand(const std::vector<std::string>& args) {
   // The archive keeps its kind: solid, encrypted headers, the level of its
   // entries where a solid one is packed anew.
   const int level = existing.Level() > 0 ? existing.Level() : 3;
-  ArchiveOptions options;
-  options.Solid = index.Solid();
-  options.ServiceLevel = level;
-  if (password.bytes[0] != 0) {
-    options.Password = password.bytes;
-    options.EncryptHeaders = index.HeadersEncrypted();
+  ArchiveOptions archiveOptions;
+  archiveOptions.Solid = index.Solid();
+  archiveOptions.ServiceLevel = level;
+  if (password.Value[0] != 0) {
+    archiveOptions.Password = password.Value;
+    archiveOptions.EncryptHeaders = index.HeadersEncrypted();
   }
-  ArchiveWriter writer(output, options);
+  ArchiveWriter writer(output, archiveOptions);
   std::unique_ptr<LzEntryEncoder> encoder;
   if (index.Solid()) {
     PpmUse ppm;
@@ -145,7 +130,7 @@ int RunDeleteCommand(const std::vector<std::string>& args) {
     encoder.reset(new LzEntryEncoder(level, true, true, ppm));
   }
   plan.Encoder = encoder.get();
-  plan.Password = password.bytes;
+  plan.Password = password.Value;
   plan.SpoolName = archive;
   code = existing.Write(plan, writer, output, index.Solid());
   if (code >= 0) return code;
@@ -154,6 +139,8 @@ int RunDeleteCommand(const std::vector<std::string>& args) {
                                            ": cannot put the new archive in place; it is left "
                                            "as it was");
   }
-  std::printf("%zu entries deleted, %zu left\n", deleted, index.Entries.size() - deleted);
+  if (!options.Quiet()) {
+    std::printf("%zu entries deleted, %zu left\n", deleted, index.Entries.size() - deleted);
+  }
   return static_cast<int>(ErrorReporter::StoredCode);
 }

@@ -1,8 +1,9 @@
 #!/bin/bash
 # zof as users of other archivers expect it: one password syntax for every
-# command (and a password file), "-" for the standard streams, --version, -q
-# and -v, -x and -C, the count at the end of zof t, masks that select nothing,
-# masks with case, names with '/', and printed text that cannot be misread.
+# command (and a password file), -q and -v for zof d too, "-" for the standard
+# streams, --version, -x and -C, the count at the end of zof t, masks that
+# select nothing, masks with case, names with '/', and printed text that cannot
+# be misread.
 # Usage: zof_familiar_test.sh ZOF WORKDIR
 set -u
 zof=$1
@@ -77,6 +78,19 @@ done <<'EOF'
 EOF
 [ ! -e secret ] && [ ! -e never.zof ] && [ ! -e never ] || fail "a password was taken for a name"
 [ "$(cat by_switch/tree/a.txt)" = alpha ] || fail "-psecret did not extract"
+# zof d takes the same switches: the password from a file (a bare -hp for
+# encrypted headers), -q prints nothing, -v a line per deleted entry; its
+# masks match with case, as those of l, t and x.
+run 0 "$zof" a -m0 -hp --password-file pw.txt dhenc.zof tree/a.txt tree/A.TXT tree/sub
+run 0 "$zof" d -q -hp --password-file pw.txt dhenc.zof tree/sub
+[ -z "$out$err" ] || fail "zof d -q printed: $out $err"
+run 0 "$zof" d -v --password-file=pw.txt -hp dhenc.zof tree/A.TXT
+[[ $out == *"Deleting tree/A.TXT"* && $out == *"1 entries deleted, 1 left"* ]] ||
+  fail "zof d -v: $out"
+[ "$(names --password-file pw.txt dhenc.zof)" = "tree/a.txt " ] ||
+  fail "zof d left: $(names --password-file pw.txt dhenc.zof)"
+run 2 "$zof" d -p dhenc.zof tree/a.txt
+[[ $err == *"no terminal to ask for the password"* ]] || fail "zof d -p without a terminal: $err"
 
 # A bare -p asks on the terminal: twice when packing, once when reading.
 if script -qec true /dev/null >/dev/null 2>&1; then
@@ -133,7 +147,7 @@ exec 3>&-
 no_temporary_files
 
 # -- --version, -q and -v.
-for command in "--version" "a --version" "l --version" "t --version" "x --version"; do
+for command in "--version" "a --version" "d --version" "l --version" "t --version" "x --version"; do
   # shellcheck disable=SC2086
   run 0 "$zof" $command
   [[ $out =~ ^zof\ [0-9]+\.[0-9]+ ]] || fail "zof $command printed: $out"
