@@ -256,6 +256,15 @@ class Collector {
         ok = false;
         continue;
       }
+      if (child.NameHasBackslash) {
+        // Name is the mask with its name part ("*") replaced.
+        const std::string childPath = child.Name;
+        Warn(given + "/" + childPath.substr(std::min(childPath.size(), mask.size() - 1)),
+             "the name holds a '\\', which the archive takes for a folder separator; not "
+             "stored");
+        ok = false;
+        continue;
+      }
       std::string stored = child.WideName[0] != 0 ? Utf16ToUtf8(NamePartOf(child.WideName))
                                                   : std::string(NamePartOf(child.Name));
       children.push_back({NamePartOf(child.Name), stored, Found(child)});

@@ -29,6 +29,10 @@ struct FoundEntry {
   // which then hold no usable name (set by the POSIX build, whose names may
   // be longer).
   bool NameTooLong = false;
+  // The found name holds a '\', which paths here take for a separator, so
+  // Name and WideName address another file (set by the POSIX build, whose
+  // names may hold one).
+  bool NameHasBackslash = false;
 };
 
 class FileFinder {

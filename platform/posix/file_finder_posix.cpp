@@ -47,6 +47,7 @@ void Fill(PosixSearch* search, const char* path, const char* foundName, const st
     data->Name[kMaxPath - 1] = 0;
     data->NameTooLong = true;
   }
+  data->NameHasBackslash = FindChar(foundName, '\\') != nullptr;
   data->ShortName[0] = 0;
   data->Size = S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size);
   data->Attributes = S_ISDIR(st.st_mode) ? 0x10 : 0x20;

@@ -142,13 +142,28 @@ printed=$("$zof" l names.zof 2>&1)
 [[ $printed == *'bell\x07\x1b[2J.txt'* ]] || fail "control characters are not shown escaped"
 [[ $printed == *'Title=\x1b]0;owned\x07'* ]] || fail "the comment is not escaped: $printed"
 
-# -- Names the archive cannot hold are refused with an error, not cut.
-long=names_long
-for _ in 1 2 3 4 5; do long=$long/$(printf 'x%.0s' $(seq 240)); done
-mkdir -p "$long"
-echo "deep" >"$long/file"
-run 6 "$zof" a long.zof names_long
-[[ $out == *"too long to store"* ]] || fail "no error for the long name: $out"
+# -- Names the archive cannot hold are refused with an error naming them, not
+#    cut or split at a '\'; the rest is stored and the exit code is 6.
+long=$(printf 'x%.0s' $(seq 240))
+long=$long/$long/$long/$long/$long
+refused_cases=(
+  "$long/file|too long to store"
+  'back\slash.txt|refused/back\slash.txt: the name holds a'
+  'folder\with\slashes/inner.txt|refused/folder\with\slashes: the name holds a'
+)
+for c in "${refused_cases[@]}"; do
+  IFS='|' read -r bad text <<<"$c"
+  rm -rf refused refused.zof
+  mkdir -p "refused/$(dirname "$bad")"
+  echo "bad" >"refused/$bad"
+  echo "kept" >refused/kept.txt
+  run 6 "$zof" a refused.zof refused
+  [[ $out == *"$text"* ]] || fail "$bad: no error '$text': $out"
+  listed=$("$zof" l -q refused.zof)
+  [[ $listed == *refused/kept.txt* ]] || fail "$bad: the other file was not stored: $listed"
+  [[ $listed != *file* && $listed != *slash* ]] || fail "$bad was stored: $listed"
+done
+rm -rf refused
 
 # -- An unreadable folder is reported (as a user that permissions apply to).
 mkdir -p locked/inner
