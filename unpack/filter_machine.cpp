@@ -174,7 +174,7 @@ bool FilterMachine::Execute(FilterProgram& program) {
   const uint32_t count = program.CommandCount;
   uint8_t* const mem = Memory;
   uint32_t* const r = R;
-  int32_t budget = kFilterBudget;
+  int32_t budget = Budget;
   uint32_t ip = 0;
   uint32_t target = 0;
 

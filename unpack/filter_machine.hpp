@@ -33,6 +33,10 @@ class FilterMachine {
   // budget ran out.
   bool Execute(FilterProgram& program);
 
+  // Commands (and taken jumps) one run may execute before it is given up.
+  // Fuzz targets lower it so that endless programs end quickly.
+  int32_t Budget = kFilterBudget;
+
   uint8_t* Memory = nullptr;
   // R[0..7]; R[8] stays 0 and serves absolute memory operands.
   uint32_t R[9] = {};

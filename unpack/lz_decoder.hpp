@@ -66,6 +66,13 @@ class LzDecoder {
   // tables, PPM model and filters are kept).
   void Decode(int version, bool solid);
 
+  // Bounds for fuzz targets: the memory of PPM models (MiB; 256, the
+  // default, caps nothing) and the commands of one filter program run.
+  void SetWorkLimits(uint32_t ppmMemMiB, int32_t filterBudget) {
+    Ppm.MaxMemMiB = ppmMemMiB;
+    Filters.Machine().Budget = filterBudget;
+  }
+
   // Bytes passed to the output in the current entry, counting those cut off
   // by the unpacked size.
   int64_t ProducedSize() const { return Produced; }

@@ -28,7 +28,7 @@ class PpmDecoder {
         Model.StopModel();
         return false;
       }
-      Model.StartModel(mem + 1, order);
+      Model.StartModel(mem + 1 < MaxMemMiB ? mem + 1 : MaxMemMiB, order);
     }
     return Model.HasModel();
   }
@@ -44,4 +44,8 @@ class PpmDecoder {
   }
 
   PpmModelCore<RangeDecoder<Input>> Model;
+  // The largest model a block header may ask for, in MiB; a larger request
+  // gets this much. Fuzz targets lower it to 1, so that every model fits the
+  // one arena kept from input to input (as the fresh model after damage does).
+  uint32_t MaxMemMiB = 256;
 };
