@@ -45,7 +45,9 @@ class FuzzCallbacks : public ExtractCallbacks {
 };
 
 std::string ArchivePath() {
-  return "/tmp/zof_extract_fuzz_" + std::to_string(getpid()) + ".zof";
+  const char* dir = std::getenv("TMPDIR");
+  return std::string(dir != nullptr ? dir : "/tmp") + "/zof_extract_fuzz_" +
+         std::to_string(getpid()) + ".zof";
 }
 
 }  // namespace
@@ -68,9 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fclose(file);
 
   // One job for the whole session, as RunExtraction would make per run: its
-  // 4 MiB window is the slow part of a run. A non-solid entry starts the
-  // decoder afresh, so earlier inputs barely matter.
-  static ExtractJob* job = new ExtractJob;
+  // 4 MiB window is the slow part of a run. What the job carries from one
+  // input to the next is kept on purpose: state left over from an earlier
+  // archive is a fault class of its own (the key prefetch once scanned with
+  // the reader of an archive that was gone). PPM models get 1 MiB, so that
+  // one arena serves every input, and filter programs 65,536 commands a run.
+  static ExtractJob* job = [] {
+    ExtractJob* j = new ExtractJob;
+    j->Decoder.SetWorkLimits(1, 1 << 16);
+    return j;
+  }();
   job->ProcessedCount = 0;
   ErrorReporter::Reset();
   ExtractOptions options;

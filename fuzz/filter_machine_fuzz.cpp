@@ -4,17 +4,22 @@
 // left), byte 2 flags (bits 0-2: registers R0/R1/R6 from bytes 3-14), then the
 // code, then the block data. The program runs twice over the data (the second
 // run sees memory, immediates and a possibly disabled program as the first
-// left them). Every output byte is read.
+// left them). Every output byte is read. A run may execute 65,536 commands
+// (the decoder allows 25 million): an endless program then costs a few
+// milliseconds instead of seconds, and its end of budget is reached all the
+// same.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "fuzz/read_output.hpp"
 #include "unpack/filter_machine.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 15) return 0;
   static FilterMachine machine;
   machine.EnsureMemory();
+  machine.Budget = 1 << 16;
   size_t left = size - 15;
   size_t codeLength = (size_t(data[0]) | size_t(data[1]) << 8) % (left + 1);
   uint32_t flags = data[2];
@@ -26,7 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FilterProgram program;
   machine.Parse(code, uint32_t(codeLength), program);
-  volatile uint32_t sum = 0;
   for (int run = 0; run < 2; ++run) {
     FilterEntry e;
     e.Program = &program;
@@ -44,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StoreLe32(e.GlobalData.Data() + kGlobalOutputSize, blockLength);
     machine.SetMemory(0, block, blockLength);
     machine.Run(e, (flags & 4) ? int64_t(regs[2]) : 0);
-    for (uint32_t i = 0; i < e.OutputSize; ++i) sum = sum + machine.Memory[e.OutputPos + i];
+    ReadOutput(machine.Memory + e.OutputPos, e.OutputSize);
   }
   return 0;
 }

@@ -2,13 +2,21 @@
 // optionally as a solid pair (the second entry continues the first's state).
 //
 // Input: byte 0 flags (bit 0: solid pair; bits 1-3: piece size of the
-// packed-data reads), bytes 1-4 unpacked size (little endian, any value); for
-// a solid pair bytes 5-6 the length of the first entry's data and bytes 7-10
-// the second unpacked size. The rest is packed data.
+// packed-data reads), bytes 1-4 unpacked size (little endian, cut to 1 MiB);
+// for a solid pair bytes 5-6 the length of the first entry's data and bytes
+// 7-10 the second unpacked size (cut the same way). The rest is packed data.
+//
+// Bounds that keep a run short: the decoder checks the unpacked size when it
+// flushes the window, so an entry still decodes up to a window of output, but
+// no further; PPM models get 1 MiB (one arena serves every input instead of
+// one allocation of up to 256 MiB per block) and filter programs 65,536
+// commands a run.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "fuzz/read_output.hpp"
 #include "platform/encoding.hpp"
 #include "unpack/decoder_io.hpp"
 #include "unpack/lz_decoder.hpp"
@@ -27,14 +35,12 @@ class FuzzIo : public DecoderIo {
     return static_cast<int>(n);
   }
   void WriteUnpacked(const uint8_t* data, size_t count) override {
-    // Touch every byte so that out-of-bounds output is caught.
-    for (size_t i = 0; i < count; ++i) Sum += data[i];
+    ReadOutput(data, count);
     Written += count;
   }
   const uint8_t* Data = nullptr;
   size_t Left = 0;
   size_t Piece = 0;
-  uint64_t Sum = 0;
   uint64_t Written = 0;
 };
 
@@ -45,14 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const size_t kPieces[8] = {1u << 30, 1, 3, 16, 100, 1000, 4096, 40000};
   const bool solid = data[0] & 1;
   size_t piece = kPieces[(data[0] >> 1) & 7];
-  const int64_t size1 = LoadLe32(data + 1);
+  constexpr int64_t kMaxOutput = 1 << 20;
+  const int64_t size1 = std::min<int64_t>(LoadLe32(data + 1), kMaxOutput);
   size_t pos = 5;
   size_t firstLength = size - pos;
   int64_t size2 = 0;
   if (solid) {
     if (size < 11) return 0;
     firstLength = size_t(data[5]) | size_t(data[6]) << 8;
-    size2 = LoadLe32(data + 7);
+    size2 = std::min<int64_t>(LoadLe32(data + 7), kMaxOutput);
     pos = 11;
     if (firstLength > size - pos) firstLength = size - pos;
   }
@@ -61,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzIo* shared = new FuzzIo;
   static LzDecoder* decoder = [] {
     LzDecoder* d = new LzDecoder(*shared);
+    d->SetWorkLimits(1, 1 << 16);
     d->AllocateWindow();
     return d;
   }();

@@ -1,7 +1,15 @@
 // PPM blocks from raw bytes: the input is taken as a PPM block (the marker and
-// reset bits are forced) and decoded twice through the LZ decoder (a non-solid entry, then
-// a solid one that continues the model or its replacement after damage), and
-// once by the model alone, which may restart and hit damage many times.
+// reset bits are forced) and decoded twice through the LZ decoder (a non-solid
+// entry, then a solid one that continues the model or its replacement after
+// damage), and once by the model alone, which may restart and hit damage many
+// times.
+//
+// Bounds that keep a run short: every model gets 1 MiB whatever its header
+// asks for, so one arena per decoder serves every input (and the model alone
+// is kept from input to input too); the stream is the first 1 KiB of the input
+// (the decoder's output is bounded by the data it reads, not by the entry's
+// 64 KiB, which it checks when the window is full); the model alone decodes at
+// most 16,384 characters over all its blocks.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -38,21 +46,23 @@ class FuzzIo : public DecoderIo {
 };
 
 constexpr int64_t kEntrySize = 1 << 16;
+constexpr uint32_t kModelMiB = 1;
+constexpr size_t kMaxStream = 1 << 10;
+constexpr int kMaxModelChars = 1 << 14;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  std::vector<uint8_t> stream(data, data + size);
+  std::vector<uint8_t> stream(data, data + (size < kMaxStream ? size : kMaxStream));
   // The first block starts a new model, so that nothing of the previous input
-  // (the decoder is reused to spare the window set-up) affects this one. Arenas
-  // stay small so that many inputs run per second.
+  // (the decoder is reused to spare the window set-up) affects this one.
   stream[0] |= 0xA0;
-  stream[1] &= 0x07;
 
   static FuzzIo io;
   static LzDecoder* decoder = [] {
     LzDecoder* d = new LzDecoder(io);
+    d->SetWorkLimits(kModelMiB, 1 << 16);
     d->AllocateWindow();
     return d;
   }();
@@ -67,20 +77,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (io.Written > static_cast<size_t>(kEntrySize)) __builtin_trap();
 
   stream[0] |= 0x20;
-  PpmDecoder<MemoryByteInput> model;
+  static PpmDecoder<MemoryByteInput>* model = [] {
+    auto* m = new PpmDecoder<MemoryByteInput>;
+    m->MaxMemMiB = kModelMiB;
+    return m;
+  }();
   MemoryByteInput in{stream.data(), stream.data() + stream.size()};
   int escape = 2;
   int blocks = 0;
-  while (in.Pos < in.End && blocks++ < 8) {
-    // Later headers that reset the model could ask for up to 256 MiB; only
-    // continuations follow the first block here.
-    if (blocks > 1 && (*in.Pos & 0x20) != 0) break;
-    if (!model.StartBlock(&in, &escape)) continue;
-    for (int i = 0; i < 50000; i++) {
-      int c = model.DecodeChar();
+  int chars = 0;
+  while (in.Pos < in.End && blocks++ < 8 && chars < kMaxModelChars) {
+    if (!model->StartBlock(&in, &escape)) continue;
+    while (chars++ < kMaxModelChars) {
+      int c = model->DecodeChar();
       if (c < -1 || c > 255) __builtin_trap();
       if (c < 0) {
-        model.Reset();
+        model->Reset();
         break;
       }
       if (in.Pos >= in.End) break;
