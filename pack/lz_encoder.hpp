@@ -25,8 +25,8 @@
 
 #include "pack/archive_writer.hpp"
 #include "pack/bit_writer.hpp"
+#include "pack/lz_match_finder.hpp"
 #include "pack/lz_symbols.hpp"
-#include "pack/match_finder_hash_chain.hpp"
 #include "pack/ppm_block_writer.hpp"
 #include "unpack/lz_tables.hpp"
 
@@ -40,6 +40,7 @@ struct LzLevel {
   uint32_t LazyLimit;   // a match this long is taken without looking ahead
   bool Optimal;         // cost-based parse
   uint32_t BlockSize;
+  bool Buckets;  // the bucket finder (Depth positions per hash) instead of chains
 };
 
 // Parameters of level 1..5 (others are clamped).
@@ -110,7 +111,7 @@ class LzEncoder {
   uint32_t hardEnd_ = 0;  // no copy may reach past this position (a record or the data end)
 
   LzLevel level_;
-  HashChainMatchFinder finder_;
+  LzMatchFinder finder_;
   ZeroedArray<uint8_t> buffer_;
   uint32_t capacity_ = 0;
   uint32_t base_ = 1;        // absolute position of buffer_[0]

@@ -1,0 +1,110 @@
+// Bucket match finder for the fast levels: each 4-byte hash keeps its few
+// most recent positions side by side in one small bucket, newest first. A
+// search reads one bucket instead of following a chain through a table of
+// the whole window, so it costs one cache miss for the candidates' positions
+// where a chain costs one per candidate; older positions of a busy hash fall
+// out of the bucket, which the fast levels can afford.
+//
+// The interface is the hash-chain finder's (see match_finder_hash_chain.hpp),
+// including the table of the last position of every 2-byte pair.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#include "pack/match_finder_hash_chain.hpp"
+#include "pack/zeroed_array.hpp"
+#include "unpack/lz_tables.hpp"
+
+class BucketMatchFinder {
+ public:
+  static constexpr int kMaxWays = 16;
+
+  // ways (1..kMaxWays) positions per bucket; once a match of goodLength is
+  // found, only half of the remaining candidates are looked at.
+  BucketMatchFinder(int hashBits, int ways, uint32_t niceLength, uint32_t goodLength)
+      : hashBits_(hashBits),
+        ways_(ways < 1          ? 1
+              : ways > kMaxWays ? kMaxWays
+                                : ways),
+        nice_(niceLength),
+        good_(goodLength),
+        buckets_(MakeZeroedArray<uint32_t>((size_t(1) << hashBits) * size_t(ways_))),
+        pair_(MakeZeroedArray<uint32_t>(size_t(1) << 16)) {}
+
+  void SetBuffer(const uint8_t* buffer, uint32_t bufferBase) {
+    buffer_ = buffer;
+    base_ = bufferBase;
+  }
+  int HashBytes() const { return 4; }
+
+  void Insert(uint32_t pos, uint32_t available) {
+    const uint8_t* p = buffer_ + (pos - base_);
+    pair_[Pair(p)] = pos;
+    if (available < 4) return;
+    Push(Bucket(p), pos);
+  }
+
+  int Find(uint32_t pos, uint32_t maxLength, uint32_t available, uint32_t minPos, LzMatch* out) {
+    const uint8_t* cur = buffer_ + (pos - base_);
+    int n = 0;
+    if (available < 2) return 0;
+    uint32_t best = 1;
+    uint32_t p2 = pair_[Pair(cur)];
+    pair_[Pair(cur)] = pos;
+    if (p2 >= minPos && p2 < pos && pos - p2 <= 256 && maxLength >= 2) {
+      out[n++] = {2, pos - p2};
+      best = 2;
+    }
+    if (available < 4) return n;
+    uint32_t* bucket = Bucket(cur);
+    uint32_t candidates[kMaxWays];
+    memcpy(candidates, bucket, sizeof(uint32_t) * static_cast<size_t>(ways_));
+    Push(bucket, pos);
+    const uint32_t lowest = pos > lz::kWindowSize - 1 ? pos - (lz::kWindowSize - 1) : 0;
+    const uint32_t limitPos = minPos > lowest ? minPos : lowest;
+    int left = ways_;
+    for (int i = 0; i < left; ++i) {
+      const uint32_t cand = candidates[i];
+      // Newest first: an older one is out of reach too.
+      if (cand < limitPos || cand >= pos) break;
+      const uint8_t* c = buffer_ + (cand - base_);
+      if (c[best] != cur[best] || c[0] != cur[0]) continue;
+      uint32_t len = CommonLength(c, cur, maxLength);
+      if (len <= best) continue;
+      best = len;
+      if (n == HashChainMatchFinder::kMaxMatches) --n;
+      out[n++] = {len, pos - cand};
+      if (len >= nice_ || len >= maxLength) break;
+      if (len >= good_) left = i + 1 + (left - i - 1) / 2;
+    }
+    return n;
+  }
+
+  void Rebase(uint32_t delta) {
+    auto shift = [delta](uint32_t& v) { v = v > delta ? v - delta : 0; };
+    const size_t slots = (size_t(1) << hashBits_) * size_t(ways_);
+    for (size_t i = 0; i < slots; ++i) shift(buckets_[i]);
+    for (size_t i = 0; i < (1u << 16); ++i) shift(pair_[i]);
+  }
+
+ private:
+  uint32_t* Bucket(const uint8_t* p) const {
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return buckets_.get() + size_t((v * 2654435761u) >> (32 - hashBits_)) * size_t(ways_);
+  }
+  void Push(uint32_t* bucket, uint32_t pos) const {
+    for (int i = ways_ - 1; i > 0; --i) bucket[i] = bucket[i - 1];
+    bucket[0] = pos;
+  }
+  static uint32_t Pair(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
+
+  int hashBits_;
+  int ways_;
+  uint32_t nice_;
+  uint32_t good_;
+  const uint8_t* buffer_ = nullptr;
+  uint32_t base_ = 0;
+  ZeroedArray<uint32_t> buckets_;
+  ZeroedArray<uint32_t> pair_;
+};
