@@ -21,6 +21,9 @@ constexpr uint8_t kTrailerType = 0x76;
 constexpr uint8_t kTrailerType2 = 0x79;
 constexpr uint8_t kServiceType = 0x7A;
 constexpr uint8_t kEndHeaderType = 0x7B;
+// A type no reader interprets: the packer fills the rest of a volume with a
+// block of it (flag 0x8000, a data area of zeros), which readers skip.
+constexpr uint8_t kPaddingType = 0x70;
 
 // Field sizes and offsets.
 constexpr uint16_t kBlockHeaderSize = 7;       // HeaderCrc, BlockType, BlockFlags, HeaderSize

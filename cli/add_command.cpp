@@ -33,7 +33,8 @@
 #include "pack/pe_image.hpp"
 #include "pack/translation_block.hpp"
 #include "pack/translation_file.hpp"
-#include "pack/volume_writer.hpp"
+#include "pack/volume_files.hpp"
+#include "pack/volume_output.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/file_finder.hpp"
 #include "platform/file_handle.hpp"
@@ -610,32 +611,6 @@ bool TemporaryArchiveName(std::string& name) {
   return name.size() + 16 < kMaxPath;
 }
 
-// Splits the finished archive into volumes and writes them; 0 when done,
-// else the exit code after the message.
-int WriteVolumeSet(const std::vector<uint8_t>& archive, const std::vector<uint8_t>& module,
-                   const AddOptions& options) {
-  VolumeLayout layout;
-  layout.VolumeSize = options.volumeSize;
-  layout.NumberedNames = !options.oldVolumeNames;
-  layout.FirstVolumePrefix = module.size();
-  std::vector<std::vector<uint8_t>> volumes;
-  std::string error;
-  if (!SplitIntoVolumes(archive, layout, volumes, error)) {
-    return Fail(ExitCode::FatalError, options.archive + ": " + error);
-  }
-  std::vector<std::string> names = VolumeFileNames(
-      FirstVolumeName(options.archive, layout.NumberedNames), volumes.size(), layout.NumberedNames);
-  for (const std::string& name : names) {
-    std::string refusal = ReplaceableAsArchive(name);
-    if (!refusal.empty()) return Fail(ExitCode::CreateError, refusal);
-  }
-  std::string failed;
-  if (!WriteVolumeFiles(volumes, module, names, failed)) {
-    return Fail(ExitCode::CreateError, Printable(failed) + ": cannot create the volume");
-  }
-  return 0;
-}
-
 }  // namespace
 
 int RunAddCommand(const std::vector<std::string>& args) {
@@ -731,9 +706,10 @@ int RunAddCommand(const std::vector<std::string>& args) {
   }
   std::stable_sort(collector.items.begin(), collector.items.end(), StoredNameLess);
 
-  // A set of volumes is laid out from the whole archive built in memory; a
+  // A set of volumes is laid out as the archive is written, each volume
+  // under a temporary name, and the set renamed into place when complete; a
   // single archive file is written beside its name and renamed into place
-  // when complete, so a failure or an interrupt leaves the old one as it was.
+  // when complete, so a failure or an interrupt leaves the old ones as they were.
   // An archive for stdout is made in the temporary folder (the writer seeks
   // back to finish each header) and copied out when complete.
   const bool volumes = options.volumeSize > 0;
@@ -765,9 +741,25 @@ int RunAddCommand(const std::vector<std::string>& args) {
       if (moduleCode >= 0) return moduleCode;
     }
   }
-  MemoryArchiveOutput memory;
+  if (volumes && existing && existing->Index().HeadersEncrypted()) {
+    return Fail(ExitCode::FatalError,
+                Printable(target) +
+                    ": an archive with encrypted headers cannot be added to as a set of "
+                    "volumes; make the set anew");
+  }
+  std::unique_ptr<FileVolumeStore> volumeFiles;
+  std::unique_ptr<VolumeArchiveOutput> volumeSet;
   std::unique_ptr<FileArchiveOutput> archiveFile;
-  if (!volumes) {
+  if (volumes) {
+    VolumeLayout layout;
+    layout.VolumeSize = options.volumeSize;
+    layout.NumberedNames = !options.oldVolumeNames;
+    layout.FirstVolumePrefix = module.size();
+    volumeFiles.reset(
+        new FileVolumeStore(target, layout.NumberedNames, module,
+                            [](const std::string& name) { return ReplaceableAsArchive(name); }));
+    volumeSet.reset(new VolumeArchiveOutput(layout, *volumeFiles));
+  } else {
     std::string where = options.archive;
     if (toStdout && !TemporaryArchiveName(where)) {
       return Fail(ExitCode::CreateError, "no temporary folder to make the archive for stdout in");
@@ -777,7 +769,7 @@ int RunAddCommand(const std::vector<std::string>& args) {
       return Fail(ExitCode::CreateError, Printable(where) + ": cannot create the archive");
     }
   }
-  ArchiveOutput& output = volumes ? static_cast<ArchiveOutput&>(memory) : *archiveFile;
+  ArchiveOutput& output = volumes ? static_cast<ArchiveOutput&>(*volumeSet) : *archiveFile;
   TheCliHost().SetContext(toStdout ? "stdout" : options.archive);
   if (!module.empty() && !volumes) output.Write(module.data(), module.size());
   ArchiveOptions archiveOptions;
@@ -912,10 +904,16 @@ int RunAddCommand(const std::vector<std::string>& args) {
     progress.Clear();
     writer.End();
   }
-  const uint64_t archiveBytes = volumes ? memory.Bytes.size() : output.Tell();
+  const uint64_t archiveBytes = output.Tell();
   if (volumes) {
-    int code = WriteVolumeSet(memory.Bytes, module, options);
-    if (code != 0) return code;
+    if (volumeSet->CreateFailed()) return Fail(ExitCode::CreateError, volumeSet->Error());
+    if (!volumeSet->Ok() || !volumeSet->Complete()) {
+      return Fail(ExitCode::FatalError, Printable(options.archive) + ": " + volumeSet->Error());
+    }
+    std::string failed;
+    if (!volumeFiles->Commit(failed)) {
+      return Fail(ExitCode::CreateError, Printable(failed) + ": cannot create the volume");
+    }
   } else if (toStdout) {
     // Copied out; the temporary file goes with its object.
     SetBinaryMode(stdout);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "pack/entry_cipher.hpp"
 #include "platform/file_node.hpp"
 
 namespace {
@@ -11,6 +12,44 @@ namespace {
 constexpr size_t kWriteChunk = size_t(1) << 30;
 
 }  // namespace
+
+size_t HeaderSealing::SealedSize(size_t headerSize) const {
+  return Encrypts() ? EncryptedHeaderSize(headerSize) : headerSize;
+}
+
+std::vector<uint8_t> HeaderSealing::Seal(const std::vector<uint8_t>& header,
+                                         const uint8_t salt[kSaltSize]) const {
+  // The main header's cipher version is 36: the new key hashing.
+  return Encrypts() ? EncryptHeader(header, Password, salt, true) : header;
+}
+
+void ArchiveOutput::StartBlock(const std::vector<uint8_t>& header, const uint8_t* salt) {
+  blockStart_ = Tell();
+  blockHeader_ = header;
+  if (salt != nullptr) {
+    std::memcpy(blockSalt_, salt, kSaltSize);
+  } else if (sealing_.Encrypts()) {
+    RandomSalt(blockSalt_);
+  }
+  const std::vector<uint8_t> sealed = sealing_.Seal(header, blockSalt_);
+  Write(sealed.data(), sealed.size());
+}
+
+void ArchiveOutput::EndBlock(const std::vector<uint8_t>& header) {
+  if (header == blockHeader_) return;
+  blockHeader_ = header;
+  // An encrypted header is rewritten under the same salt.
+  const uint64_t end = Tell();
+  Seek(blockStart_);
+  const std::vector<uint8_t> sealed = sealing_.Seal(header, blockSalt_);
+  Write(sealed.data(), sealed.size());
+  Seek(end);
+}
+
+void ArchiveOutput::DropBlock() {
+  Seek(blockStart_);
+  Truncate();
+}
 
 void MemoryArchiveOutput::Write(const void* data, size_t size) {
   if (size == 0) return;
@@ -108,6 +147,11 @@ bool FileArchiveOutput::Commit() {
     return true;
   DeleteByName(temporary_.c_str(), nullptr);
   return false;
+}
+
+void FileArchiveOutput::Release() {
+  Flush();
+  std::vector<uint8_t>().swap(buffer_);
 }
 
 bool FileArchiveOutput::CopyTo(const std::function<bool(const uint8_t* data, size_t size)>& sink) {

@@ -1,5 +1,10 @@
-// Where the archive writer puts its bytes: a file or a memory buffer. Both can
-// seek back, so a header can be rewritten once its entry's data is known.
+// Where the archive writer puts its bytes: a file, a memory buffer or a set
+// of volumes (pack/volume_output.hpp). The writer hands every block after the
+// main header over as a block: its header in plain form first, then its data;
+// once the data is known it may give the header again in its final form (the
+// same length). The plain outputs seal the header (see HeaderSealing) and
+// write it, and seek back to rewrite it; the volume output makes a header for
+// every part of a block that it cuts.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -7,7 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "archive/format.hpp"
 #include "platform/file_handle.hpp"
+
+// How block headers after the main header stand in the archive: as they are,
+// or, when headers are encrypted, as a salt followed by the header encrypted
+// under a key derived from the password and that salt (the new key hashing).
+struct HeaderSealing {
+  const char* Password = nullptr;  // null or empty: headers stay plain
+  bool Encrypts() const { return Password != nullptr && Password[0] != 0; }
+  // The bytes a header of headerSize bytes takes in the archive.
+  size_t SealedSize(size_t headerSize) const;
+  // salt: used only when encrypting.
+  std::vector<uint8_t> Seal(const std::vector<uint8_t>& header,
+                            const uint8_t salt[kSaltSize]) const;
+};
 
 class ArchiveOutput {
  public:
@@ -19,6 +38,24 @@ class ArchiveOutput {
   virtual void Truncate() = 0;
   // False once a write or seek failed.
   virtual bool Ok() const = 0;
+
+  // Starts a block: its plain header, sealed under salt when headers are
+  // encrypted (null: a fresh one). The block's data follows through Write.
+  virtual void StartBlock(const std::vector<uint8_t>& header, const uint8_t* salt);
+  // Ends the block started last, once its data is written, with the final
+  // form of its header (the same length as the first form).
+  virtual void EndBlock(const std::vector<uint8_t>& header);
+  // Drops the block started last with everything written since.
+  virtual void DropBlock();
+  void SetHeaderSealing(const HeaderSealing& sealing) { sealing_ = sealing; }
+
+ protected:
+  HeaderSealing sealing_;
+
+ private:
+  uint64_t blockStart_ = 0;
+  std::vector<uint8_t> blockHeader_;
+  uint8_t blockSalt_[kSaltSize] = {};
 };
 
 class MemoryArchiveOutput : public ArchiveOutput {
@@ -69,6 +106,9 @@ class FileArchiveOutput : public ArchiveOutput {
   // uncommitted; nothing is written after it). False when reading back
   // failed or sink returned false.
   bool CopyTo(const std::function<bool(const uint8_t* data, size_t size)>& sink);
+  // Writes the buffered bytes out and gives the buffer's memory back (a
+  // volume that is full; a later write makes a new buffer).
+  void Release();
 
   static constexpr size_t kBufferSize = size_t(1) << 20;
 

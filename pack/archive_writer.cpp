@@ -30,7 +30,11 @@ bool StoredEncoder::Encode(const EntryReader& read, const PackedSink& sink) {
 }
 
 ArchiveWriter::ArchiveWriter(ArchiveOutput& output, ArchiveOptions options)
-    : output_(output), options_(options) {}
+    : output_(output), options_(options) {
+  HeaderSealing sealing;
+  if (options_.EncryptHeaders && Encrypting()) sealing.Password = options_.Password;
+  output_.SetHeaderSealing(sealing);
+}
 
 ArchiveWriter::~ArchiveWriter() = default;
 
@@ -44,18 +48,8 @@ void ArchiveWriter::Begin() {
   WriteBytes(BuildMainHeader(flags));
 }
 
-void ArchiveWriter::WriteHeader(const std::vector<uint8_t>& header, const uint8_t* salt) {
-  if (!options_.EncryptHeaders || !Encrypting()) {
-    WriteBytes(header);
-    return;
-  }
-  uint8_t fresh[kSaltSize];
-  if (salt == nullptr) {
-    RandomSalt(fresh);
-    salt = fresh;
-  }
-  // The main header's cipher version is 36: the new key hashing.
-  WriteBytes(EncryptHeader(header, options_.Password, salt, true));
+void ArchiveWriter::WriteHeader(const std::vector<uint8_t>& header) {
+  output_.StartBlock(header, nullptr);
 }
 
 void ArchiveWriter::AddComment(const std::string& text, bool utf16) {
@@ -97,8 +91,10 @@ void ArchiveWriter::AddServiceBlock(const ServiceBlock& block) {
   fields.Times = block.Times;
   const std::vector<uint8_t>& data = fields.Method == kMethodStored ? block.Data : packed;
   if (!options_.EncryptHeaders || !Encrypting()) {
-    WriteHeader(BuildFileHeader(fields));
+    const std::vector<uint8_t> header = BuildFileHeader(fields);
+    WriteHeader(header);
     WriteBytes(data);
+    output_.EndBlock(header);
     return;
   }
   // With encrypted headers the password is known before any sub-block is
@@ -115,8 +111,10 @@ void ArchiveWriter::AddServiceBlock(const ServiceBlock& block) {
   stream.Write(data.data(), data.size());
   stream.Finish();
   fields.PackedSize = encrypted.size();
-  WriteHeader(BuildFileHeader(fields));
+  const std::vector<uint8_t> header = BuildFileHeader(fields);
+  WriteHeader(header);
   WriteBytes(encrypted);
+  output_.EndBlock(header);
 }
 
 namespace {
@@ -145,7 +143,9 @@ void ArchiveWriter::AddDirectory(const EntryInfo& info) {
   if (info.HostSystem < kHostFirstOther) fields.Attributes |= kAttrDirectory;
   fields.Method = kMethodStored;
   fields.NeededVersion = stored_.Version();
-  WriteHeader(BuildFileHeader(fields));
+  const std::vector<uint8_t> header = BuildFileHeader(fields);
+  WriteHeader(header);
+  output_.EndBlock(header);
 }
 
 namespace {
@@ -187,16 +187,14 @@ bool ArchiveWriter::AddFile(const EntryInfo& info, int64_t size, const EntryRead
   if (options_.Solid || size > kStoreFallbackLimit) {
     WritePacked(true);
     // Packed as it streams; stored afresh when that did not pay.
-    const uint64_t start = output_.Tell();
     uint64_t packed = 0;
     const bool ok = WriteEntry(info, size, read, encoder, &packed);
     if (!ok || !rewind || packed < static_cast<uint64_t>(size) ||
         (options_.Solid && size < kSolidStoreMinimum) || !rewind()) {
       return ok;
     }
-    output_.Seek(start);
+    output_.DropBlock();
     const bool stored = WriteEntry(info, size, read, &stored_, nullptr, false);
-    output_.Truncate();
     if (options_.Solid) {
       encoder->RestartStream();
       solidStarted_ = false;
@@ -307,12 +305,7 @@ bool ArchiveWriter::WriteEntry(const EntryInfo& info, int64_t size, const EntryR
     RandomSalt(fields.Salt);
     fields.NeededVersion = std::max(fields.NeededVersion, options_.KeyVersion);
   }
-  // An encrypted header is rewritten under the same salt.
-  uint8_t headerSalt[kSaltSize] = {};
-  if (encrypt && options_.EncryptHeaders) RandomSalt(headerSalt);
-
-  const uint64_t headerPosition = output_.Tell();
-  WriteHeader(BuildFileHeader(fields), headerSalt);
+  WriteHeader(BuildFileHeader(fields));
 
   uint32_t crc = 0xFFFFFFFFu;
   uint64_t unpacked = 0;
@@ -347,13 +340,10 @@ bool ArchiveWriter::WriteEntry(const EntryInfo& info, int64_t size, const EntryR
   if (packedBefore != nullptr) *packedBefore = plainPacked;
   if (report) encoder->SetProgress(nullptr);
 
-  const uint64_t end = output_.Tell();
   fields.PackedSize = packed;
   fields.UnpackedSize = unpacked;
   fields.DataCrc = ~crc;
-  output_.Seek(headerPosition);
-  WriteHeader(BuildFileHeader(fields), headerSalt);
-  output_.Seek(end);
+  output_.EndBlock(BuildFileHeader(fields));
   return ok && unpacked == static_cast<uint64_t>(size);
 }
 

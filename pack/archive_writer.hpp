@@ -173,8 +173,9 @@ class ArchiveWriter {
   // the encoder's progress goes to options_.Progress.
   bool WriteEntry(const EntryInfo& info, int64_t size, const EntryReader& read,
                   EntryEncoder* encoder, uint64_t* packed = nullptr, bool report = true);
-  // A block header after the main header: encrypted with salt when headers are.
-  void WriteHeader(const std::vector<uint8_t>& header, const uint8_t* salt = nullptr);
+  // Starts a block after the main header (the output seals its header when
+  // headers are encrypted).
+  void WriteHeader(const std::vector<uint8_t>& header);
 
   ArchiveOutput& output_;
   ArchiveOptions options_;
