@@ -149,9 +149,17 @@ bool FileArchiveOutput::Commit() {
   return false;
 }
 
-void FileArchiveOutput::Release() {
+std::vector<uint8_t> FileArchiveOutput::TakeBuffer() {
   Flush();
-  std::vector<uint8_t>().swap(buffer_);
+  std::vector<uint8_t> taken;
+  taken.swap(buffer_);
+  return taken;
+}
+
+void FileArchiveOutput::UseBuffer(std::vector<uint8_t>&& buffer) {
+  if (!buffer_.empty()) return;
+  buffer_ = std::move(buffer);
+  buffer_.clear();
 }
 
 bool FileArchiveOutput::CopyTo(const std::function<bool(const uint8_t* data, size_t size)>& sink) {

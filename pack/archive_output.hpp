@@ -106,9 +106,11 @@ class FileArchiveOutput : public ArchiveOutput {
   // uncommitted; nothing is written after it). False when reading back
   // failed or sink returned false.
   bool CopyTo(const std::function<bool(const uint8_t* data, size_t size)>& sink);
-  // Writes the buffered bytes out and gives the buffer's memory back (a
-  // volume that is full; a later write makes a new buffer).
-  void Release();
+  // Writes the buffered bytes out and hands the buffer over, empty, with its
+  // memory (a volume that is full passes it on to the next one); a later
+  // write makes a new one. UseBuffer takes such a buffer before the first write.
+  std::vector<uint8_t> TakeBuffer();
+  void UseBuffer(std::vector<uint8_t>&& buffer);
 
   static constexpr size_t kBufferSize = size_t(1) << 20;
 

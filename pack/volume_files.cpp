@@ -81,13 +81,15 @@ std::unique_ptr<ArchiveOutput> FileVolumeStore::Make(size_t index, std::string& 
     error = name + ": cannot create the volume";
     return nullptr;
   }
+  volume->UseBuffer(std::move(spare_));
   if (index == 0) volume->Write(prefix_.data(), prefix_.size());
   return std::unique_ptr<ArchiveOutput>(volume.release());
 }
 
 void FileVolumeStore::Full(ArchiveOutput& volume) {
-  // The volume's file stays open (an interrupt deletes it) but its buffer goes.
-  static_cast<FileArchiveOutput&>(volume).Release();
+  // The volume's file stays open (an interrupt deletes it); its buffer goes
+  // on to the next volume.
+  spare_ = static_cast<FileArchiveOutput&>(volume).TakeBuffer();
 }
 
 bool FileVolumeStore::Commit(std::string& failedName) {

@@ -47,4 +47,5 @@ class FileVolumeStore : public VolumeStore {
   const std::vector<uint8_t>& prefix_;
   Refusal refusal_;
   std::vector<std::string> names_;
+  std::vector<uint8_t> spare_;  // the write buffer of the last full volume
 };
