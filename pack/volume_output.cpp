@@ -246,11 +246,6 @@ void VolumeArchiveOutput::DropBlock() {
 
 // ---- Volumes ----
 
-uint64_t VolumeArchiveOutput::Capacity(size_t volume) const {
-  const uint64_t taken = fixed_ + endSize_ + (volume == 0 ? layout_.FirstVolumePrefix : 0);
-  return layout_.VolumeSize > taken ? layout_.VolumeSize - taken : 0;
-}
-
 uint64_t VolumeArchiveOutput::Room() const {
   const uint64_t taken = used_ + endSize_;
   return layout_.VolumeSize > taken ? layout_.VolumeSize - taken : 0;

@@ -80,8 +80,8 @@ class VolumeArchiveOutput : public ArchiveOutput {
   const std::string& Error() const { return error_; }
   bool CreateFailed() const { return createFailed_; }
 
-  // The smallest padding block, and the bytes a padding block of a data area
-  // of dataSize bytes takes (headers plain or sealed).
+  // The plain header of a padding block whose data area (zeros) has dataSize
+  // bytes.
   static std::vector<uint8_t> PaddingHeader(uint32_t dataSize);
 
  private:
@@ -103,7 +103,6 @@ class VolumeArchiveOutput : public ArchiveOutput {
   void WriteData(const uint8_t* data, size_t size);
 
   uint64_t Room() const;
-  uint64_t Capacity(size_t volume) const;
   void StartVolume();
   void FinishVolume(bool last);
   void Pad(uint64_t size);
