@@ -276,3 +276,38 @@ TEST_F(VolumeOutputTest, VolumeTooSmallForAHeaderIsRefused) {
 }
 
 }  // namespace
+
+// Blocks copied from another archive are parsed as they come: damaged ones
+// (any byte changed, or the archive cut short) end in an error or a set,
+// never in a read beyond the bytes given.
+TEST(VolumeOutputRawBlocks, DamagedArchivesAreRefusedOrSplit) {
+  MemoryArchiveOutput single;
+  {
+    ArchiveWriter writer(single);
+    writer.Begin();
+    writer.AddComment("Title=raw");
+    for (const Content& file : Files()) {
+      EntryInfo info;
+      info.Name = file.Name;
+      writer.AddFile(info, file.Data);
+    }
+    writer.End();
+  }
+  VolumeLayout layout;
+  layout.VolumeSize = 700;
+  std::vector<ByteVector> volumes;
+  std::string error;
+  ASSERT_TRUE(SplitIntoVolumes(single.Bytes, layout, volumes, error)) << error;
+  uint32_t x = 7;
+  for (int round = 0; round < 3000; ++round) {
+    ByteVector damaged = single.Bytes;
+    x = x * 1103515245u + 12345u;
+    const size_t at = (x >> 8) % damaged.size();
+    if (round % 4 == 0) {
+      damaged.resize(at);
+    } else {
+      damaged[at] = static_cast<uint8_t>(x >> 24);
+    }
+    if (!SplitIntoVolumes(damaged, layout, volumes, error)) EXPECT_FALSE(error.empty());
+  }
+}
