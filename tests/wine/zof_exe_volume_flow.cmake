@@ -9,8 +9,8 @@ file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${work})
 include(${CMAKE_CURRENT_LIST_DIR}/../roundtrip/zof_run.cmake)
 file(SIZE ${MODULE} module_size)
-# Volumes of the module size plus 3 KB: the first holds the module and about
-# 3 KB of the archive, the later ones more.
+# Volumes of the module size plus 3 KB: the first holds the module and
+# exactly 3 KB of the archive, the later ones more.
 math(EXPR first_size "${module_size} + 3072")
 
 foreach(scheme numbered old)
@@ -28,8 +28,8 @@ foreach(scheme numbered old)
   zof(${scheme}-add 0 "" a -m0 --sfx=${MODULE} -v${first_size} ${names_option} -C ${ROOT}
       ${dir}/setup.exe tree)
   file(SIZE ${first} size)
-  if(size GREATER first_size OR NOT EXISTS ${second})
-    message(FATAL_ERROR "${scheme}: first volume of ${size} bytes (limit ${first_size}), "
+  if(NOT size EQUAL first_size OR NOT EXISTS ${second})
+    message(FATAL_ERROR "${scheme}: first volume of ${size} bytes (asked for ${first_size}), "
                         "second volume ${second}")
   endif()
   zof(${scheme}-extract 0 "" x -o ${dir}/out ${first})
