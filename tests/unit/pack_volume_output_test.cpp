@@ -308,6 +308,8 @@ TEST(VolumeOutputRawBlocks, DamagedArchivesAreRefusedOrSplit) {
     } else {
       damaged[at] = static_cast<uint8_t>(x >> 24);
     }
-    if (!SplitIntoVolumes(damaged, layout, volumes, error)) EXPECT_FALSE(error.empty());
+    if (!SplitIntoVolumes(damaged, layout, volumes, error)) {
+      EXPECT_FALSE(error.empty());
+    }
   }
 }
