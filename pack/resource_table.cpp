@@ -74,7 +74,11 @@ struct DirectoryReader {
       const uint32_t rva = LoadLe32(bytes, dataEntry);
       const uint32_t size = LoadLe32(bytes, dataEntry + 4);
       size_t dataOffset = 0;
-      if (!image.RvaToOffset(rva, size, &dataOffset)) return Damaged("data outside the file");
+      // An empty datum reads nothing, so it may lie anywhere: the writer puts
+      // one that comes last at the end of its section, past the section's bytes.
+      if (size != 0 && !image.RvaToOffset(rva, size, &dataOffset)) {
+        return Damaged("data outside the file");
+      }
       copied += size;
       if (copied > bytes.size()) return Damaged("data used more than once");
       path.CodePage = LoadLe32(bytes, dataEntry + 8);

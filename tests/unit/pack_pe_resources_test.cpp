@@ -70,6 +70,19 @@ TEST_P(PeResources, ReadBackWhatWasBuilt) {
   ExpectSame(read, SomeResources());
 }
 
+// The writer places an empty resource that comes last at the very end of the
+// section, where no byte of it lies; it reads back all the same.
+TEST_P(PeResources, EmptyResourceAtTheSectionEndReadsBack) {
+  std::vector<Resource> resources = SomeResources();
+  resources.push_back(MakeResource(24, 1, 0x409, {}));
+  std::vector<uint8_t> image =
+      MakeImage(GetParam(), {{".text", Filled(300, 5)}, {".rsrc", {}, 0, 2}}, resources);
+  std::vector<Resource> read;
+  std::string error;
+  ASSERT_TRUE(ReadResources(image, read, error)) << error;
+  ExpectSame(read, resources);
+}
+
 TEST_P(PeResources, GrowsInPlaceAndMovesTheRelocations) {
   const std::vector<uint8_t> relocations = Filled(0x30, 77);
   std::vector<uint8_t> image = MakeImage(GetParam(),
