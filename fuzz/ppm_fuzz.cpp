@@ -6,10 +6,12 @@
 //
 // Bounds that keep a run short: every model gets 1 MiB whatever its header
 // asks for, so one arena per decoder serves every input (and the model alone
-// is kept from input to input too); the stream is the first 1 KiB of the input
-// (the decoder's output is bounded by the data it reads, not by the entry's
-// 64 KiB, which it checks when the window is full); the model alone decodes at
-// most 16,384 characters over all its blocks.
+// is kept from input to input too); the stream is the first 512 bytes of the
+// input (the decoder's output is bounded by the data it reads, not by the
+// entry's 64 KiB, which it checks when the window is full); the model alone
+// decodes at most 4,096 characters over all its blocks. A character of damaged
+// data costs the model a walk over up to 256 symbols, which under the
+// sanitizers and the fuzzer's comparison tracing takes microseconds.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -47,8 +49,8 @@ class FuzzIo : public DecoderIo {
 
 constexpr int64_t kEntrySize = 1 << 16;
 constexpr uint32_t kModelMiB = 1;
-constexpr size_t kMaxStream = 1 << 10;
-constexpr int kMaxModelChars = 1 << 14;
+constexpr size_t kMaxStream = 1 << 9;
+constexpr int kMaxModelChars = 1 << 12;
 
 }  // namespace
 
