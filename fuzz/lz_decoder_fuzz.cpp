@@ -79,14 +79,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   io.Left = firstLength;
   decoder->SetUnpackedSize(size1);
   decoder->Decode(29, false);
-  if (io.Written > static_cast<uint64_t>(size1)) __builtin_trap();
+  // Window output stops at the unpacked size, filter output does not (it is
+  // written whole, and the CRC tells the damage): what was passed on is at
+  // most what was produced.
+  if (io.Written > static_cast<uint64_t>(decoder->ProducedSize())) __builtin_trap();
   if (solid) {
     io.Data = data + pos + firstLength;
     io.Left = size - pos - firstLength;
     io.Written = 0;
     decoder->SetUnpackedSize(size2);
     decoder->Decode(36, true);
-    if (io.Written > static_cast<uint64_t>(size2)) __builtin_trap();
+    if (io.Written > static_cast<uint64_t>(decoder->ProducedSize())) __builtin_trap();
   }
   return 0;
 }

@@ -71,12 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   io.SetData(stream.data(), stream.size());
   decoder->SetUnpackedSize(kEntrySize);
   decoder->Decode(29, false);
-  if (io.Written > static_cast<size_t>(kEntrySize)) __builtin_trap();
+  // Window output stops at the entry's size, filter output does not (it is
+  // written whole): what was passed on is at most what was produced.
+  if (io.Written > static_cast<uint64_t>(decoder->ProducedSize())) __builtin_trap();
   // Again as a solid entry continuing the model (or its replacement).
   stream[0] &= static_cast<uint8_t>(~0x20);
   io.SetData(stream.data(), stream.size());
   decoder->Decode(29, true);
-  if (io.Written > static_cast<size_t>(kEntrySize)) __builtin_trap();
+  if (io.Written > static_cast<uint64_t>(decoder->ProducedSize())) __builtin_trap();
 
   stream[0] |= 0x20;
   static PpmDecoder<MemoryByteInput>* model = [] {
