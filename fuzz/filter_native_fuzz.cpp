@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/read_output.hpp"
 #include "unpack/filter_transforms.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -25,7 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       uint32_t(data[13]) | uint32_t(data[14]) << 8 | uint32_t(data[15]) << 16;
   const uint8_t* block = data + 16;
   const size_t blockData = size - 16 < kFilterMemorySize ? size - 16 : kFilterMemorySize;
-  volatile uint32_t sum = 0;
   for (int run = 0; run < 2; ++run) {
     memcpy(memory.data(), block, blockData);
     uint8_t* global = memory.data() + kFilterGlobalAddress;
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t pos = LoadLe32(global + kGlobalOutputPos) & kFilterMemoryMask;
     uint32_t length = LoadLe32(global + kGlobalOutputSize) & kFilterMemoryMask;
     if (pos + length >= kFilterMemorySize) pos = length = 0;
-    for (uint32_t i = 0; i < length; ++i) sum = sum + memory[pos + i];
+    ReadOutput(memory.data() + pos, length);
   }
   return 0;
 }

@@ -47,7 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t i = 0; i < lz::kWindowSize; ++i) w[i] = uint8_t(i * 13);
     return w;
   }();
-  static FilterQueue* queue = new FilterQueue();
+  // Programs run 65,536 commands at most (the decoder allows 25 million), so
+  // that an endless one costs milliseconds.
+  static FilterQueue* queue = [] {
+    FilterQueue* q = new FilterQueue();
+    q->Machine().Budget = 1 << 16;
+    return q;
+  }();
   queue->DropAll();
   Sink sink(window);
   uint32_t writePos = 0, flushedPos = 0;
