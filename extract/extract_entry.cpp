@@ -267,6 +267,9 @@ bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archi
       }
     }
 
+    // The name that the system calls take (the UTF-16 one when there is one)
+    // must hold the whole path: a cut one would name another file.
+    bool nameFits = StringLength(options.DestPath) + StringLength(job.ArchiveName) < kMaxPath;
     CopyBounded(job.DestName, options.DestPath, kMaxPath);
     AppendBounded(job.DestName, job.ArchiveName, kMaxPath);
     job.DestWideName[0] = 0;
@@ -276,10 +279,17 @@ bool ExtractEntry(ExtractJob& job, ExtractOptions& options, ArchiveReader& archi
       } else {
         AnsiToWide(options.DestPath, job.DestWideName, kMaxPath);
       }
+      nameFits = WideLength(job.DestWideName) + WideLength(job.WideArchiveName) < kMaxPath;
       WideAppendBounded(job.DestWideName, job.WideArchiveName, kMaxPath);
     }
 
     extract = !skipSolid && !header.HasFlag(FileContinuedFromPrev);
+    if (extract && !test && !nameFits) {
+      LogError(LoadMessage(header.IsDirectory() ? MsgCannotCreateFolder : MsgCannotCreate),
+               job.ArchiveName);
+      ErrorReporter::SetCode(ExitCode::CreateError);
+      extract = false;
+    }
     bool decodable = header.Method == kMethodStored || header.NeededVersion == kVersion29 ||
                      header.NeededVersion == kVersion36;
     if (!decodable) {

@@ -285,6 +285,44 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileName{"CON", false, "CON"},
                       HostileName{"aux.txt", false, "aux.txt"}));
 
+// The destination and an entry's name together pass the 1023 characters of
+// a path: the entry is an error (and nothing is written for it), never a file
+// or folder under the first 1023 characters. One character less fits.
+TEST_F(ExtractTest, NameBeyondThePathLimitIsAnErrorNotACutName) {
+  const size_t room = kMaxPath - 1 - (dest_.string().size() + 1);  // for the name
+  std::string folders;
+  while (folders.size() + 200 < room - 100) folders += std::string(199, 'd') + "\\";
+  for (bool unicode : {false, true}) {
+    SCOPED_TRACE(unicode ? "UTF-8 name" : "OEM name");
+    fs::remove_all(dest_);
+    fs::create_directories(dest_);
+    ErrorReporter::Reset();
+    host_.Lines.clear();
+    const std::string fits = folders + std::string(room - folders.size(), 'f');
+    const std::string over = folders + std::string(room + 1 - folders.size(), 'o');
+    const std::string overFolder = folders + std::string(room + 1 - folders.size(), 'v');
+    TestEntry entries[] = {FileEntry(over, "cut"), DirEntry(overFolder), FileEntry(fits, "whole"),
+                           FileEntry("after.txt", "after")};
+    TestArchive archive;
+    for (TestEntry& e : entries) {
+      if (unicode) e.Flags |= FileUnicodeName;
+      archive.File(e);
+    }
+    archive.End();
+    EXPECT_EQ(Run(archive), ExitCode::CreateError);
+    EXPECT_TRUE(Logged("Cannot create " + over));
+    EXPECT_TRUE(Logged("Cannot create folder " + overFolder));
+    std::string fitsPath = fits;
+    std::replace(fitsPath.begin(), fitsPath.end(), '\\', '/');
+    EXPECT_EQ(Read(fitsPath), "whole");
+    EXPECT_EQ(Read("after.txt"), "after");
+    for (const std::string& name : Tree()) {
+      EXPECT_EQ(name.find('o'), std::string::npos) << "a cut name was written: " << name;
+      EXPECT_EQ(name.find('v'), std::string::npos) << "a cut folder was made: " << name;
+    }
+  }
+}
+
 TEST_F(ExtractTest, UnicodeNamesInBothEncodingsKeepTheirCharacters) {
   // UTF-8 form (no zero byte in the name).
   TestEntry utf8 = FileEntry("caf\xc3\xa9\\\xe6\x97\xa5\xe6\x9c\xac.txt", "u");
