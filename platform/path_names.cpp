@@ -308,3 +308,99 @@ bool MatchPathMask(const char* mask, const char* name) {
 bool MatchPathMaskCase(const char* mask, const char* name) {
   return MatchPathMaskT<true>(mask, name);
 }
+
+namespace {
+
+// The length of the root of a path: 2 for "X:", the length of "\\server\share"
+// for a network path, 0 for any other path.
+size_t RootLength(const WideChar* p) {
+  if (p[0] != 0 && p[1] == ':') return 2;
+  if (!IsPathSeparator(p[0]) || !IsPathSeparator(p[1]) || p[2] == 0 || IsPathSeparator(p[2]))
+    return 0;
+  size_t i = 2;
+  for (int separators = 0; p[i] != 0; i++) {
+    if (IsPathSeparator(p[i]) && ++separators == 2) break;
+  }
+  return i;
+}
+
+// A path that is absolute on its own: "X:\..." or "\\server\share...".
+bool IsAbsoluteWide(const WideChar* p) {
+  const size_t root = RootLength(p);
+  return root > 2 || (root == 2 && IsPathSeparator(p[2]));
+}
+
+// "\\?\" or "\\.\" in front: a form that the system takes as it is.
+bool HasExtendedPrefix(const WideChar* p) {
+  return p[0] == '\\' && p[1] == '\\' && (p[2] == '?' || p[2] == '.') && p[3] == '\\';
+}
+
+// Copies length units of text to out with '/' as '\'; returns the end.
+WideChar* CopyWithBackslashes(WideChar* out, const WideChar* text, size_t length) {
+  for (size_t i = 0; i < length; i++) out[i] = text[i] == '/' ? u'\\' : text[i];
+  return out + length;
+}
+
+}  // namespace
+
+// Not inlined into its caller, whose large buffers would make every access
+// to a local here a long one: the module is built for size.
+__attribute__((noinline)) bool MakeExtendedPath(const WideChar* path,
+                                                const WideChar* currentDirectory, WideChar* out,
+                                                size_t size) {
+  const size_t length = WideLength(path);
+  // The absolute path is head (the first headLength units: a root and, for a
+  // relative path, what of the current directory comes before it) and tail.
+  const WideChar* head = path;
+  size_t headLength = RootLength(path);
+  const WideChar* tail = path + headLength;
+  bool keep = HasExtendedPrefix(path);
+  if (!keep && !IsAbsoluteWide(path)) {
+    // Relative: under the current directory or at its root ("\name"). A
+    // name relative to a drive's own current directory ("X:name") stays.
+    const WideChar* current = currentDirectory != nullptr ? currentDirectory : u"";
+    keep = headLength != 0 || !IsAbsoluteWide(current) || current[2] == '?';
+    head = current;
+    headLength = IsPathSeparator(path[0]) ? RootLength(current) : WideLength(current);
+  }
+  if (!keep) {
+    const size_t rootLength = RootLength(head);
+    const bool network = rootLength > 2;
+    const bool separator = !IsPathSeparator(*tail);
+    const size_t tailLength = length - static_cast<size_t>(tail - path);
+    // The joined path must fit; "\\server\share" becomes "UNC\server\share".
+    const size_t prefix = network ? 6 : 4;  // "\\?\UNC\" in place of "\\", or "\\?\"
+    if (prefix + headLength + separator + tailLength >= size) return false;
+    WideChar* end = CopyWithBackslashes(out, u"\\\\?\\UNC", prefix + network);
+    end = CopyWithBackslashes(end, head + network, headLength - network);
+    if (separator) *end++ = '\\';
+    *CopyWithBackslashes(end, tail, tailLength) = 0;
+    // The components after the root, resolved in place: empty and '.' ones
+    // go, '..' takes away the one before it (never the root). Each component
+    // has a separator before it, so writing never passes reading.
+    const size_t root = prefix + rootLength;
+    size_t write = root;
+    for (size_t read = root; out[read] != 0;) {
+      size_t part = read + 1;  // out[read] is a separator
+      while (out[part] != 0 && out[part] != '\\') part++;
+      const size_t partLength = part - read - 1;
+      const WideChar* text = out + read + 1;
+      if (partLength == 2 && text[0] == '.' && text[1] == '.') {
+        while (write > root && out[--write] != '\\') {
+        }
+      } else if (partLength > 0 && (partLength != 1 || text[0] != '.')) {
+        out[write++] = '\\';
+        for (size_t i = 0; i < partLength; i++) out[write++] = text[i];
+      }
+      read = part;
+    }
+    // A drive's root keeps its separator.
+    if (write == root && !network) out[write++] = '\\';
+    out[write] = 0;
+    if (length >= kShortPathLimit || write - prefix >= kShortPathLimit) return true;
+  }
+  // Short enough for the system's own processing, or no form to make.
+  if (length >= size) return false;
+  WideCopyBounded(out, path, size);
+  return true;
+}

@@ -42,6 +42,27 @@ void PathRoot(const char* path, char* root, size_t size);
 const char* SafeRelativeName(const char* name, char* output = nullptr, size_t size = kMaxPath);
 const WideChar* SafeRelativeNameW(const WideChar* name, WideChar* output = nullptr,
                                   size_t size = kMaxPath);
+// From this many characters up a path needs the extended-length form in the
+// wide calls of Windows (CreateDirectoryW has the lowest limit, 260 - 12).
+constexpr size_t kShortPathLimit = 248;
+// Room for the extended-length form of a path of kMaxPath units.
+constexpr size_t kExtendedPathSize = kMaxPath + 8;
+// The form of a Windows path that the wide calls take beyond 260 characters:
+// "\\?\" in front of the absolute path ("\\?\UNC\server\share\..." for a
+// network path). The prefix turns off the system's own processing of the
+// path, so the part of it that changes which file is named is done here
+// first: a relative path is joined to currentDirectory (one rooted at '\' to
+// its root), '/' becomes '\', empty and '.' components go and '..' takes
+// away the component before it (never the root). Names stay as they are
+// given (trailing dots and spaces too), a trailing separator goes. A path
+// shorter than kShortPathLimit whose absolute form is shorter too, a path
+// that has a prefix already ("\\?\", "\\.\"), one relative to a drive's own
+// current directory ("X:name") and a relative path without an absolute
+// current directory (one in the extended form counts as none) are copied as
+// they are. False when the result, or the path joined to the current
+// directory before '.' and '..' are resolved, does not fit size units.
+bool MakeExtendedPath(const WideChar* path, const WideChar* currentDirectory, WideChar* out,
+                      size_t size);
 // One mask against one name, ignoring case (Case: with case).
 bool MatchWildcard(const char* mask, const char* name);
 bool MatchWildcardCase(const char* mask, const char* name);

@@ -6,6 +6,7 @@
 
 #include "platform/code_pages.hpp"
 #include "platform/path_names.hpp"
+#include "platform/strings.hpp"
 
 namespace {
 
@@ -285,6 +286,85 @@ TEST(IsDriveLetterPath, LettersOnly) {
   EXPECT_FALSE(IsDriveLetterPath("1:"));
   EXPECT_FALSE(IsDriveLetterPath(""));
   EXPECT_FALSE(IsDriveLetterPath("c"));
+}
+
+// <L> stands for a component of 250 characters, <N> for one that makes
+// "C:\<N>" one character shorter than the length from which the extended
+// form is made.
+std::u16string Expand(const char* text) {
+  std::string out = text;
+  const std::pair<const char*, std::string> marks[] = {
+      {"<L>", std::string(250, 'l')},
+      {"<N>", std::string(kShortPathLimit - 4, 'n')},
+  };
+  for (const auto& mark : marks) {
+    for (size_t at; (at = out.find(mark.first)) != std::string::npos;) {
+      out.replace(at, 3, mark.second);
+    }
+  }
+  return W(out.c_str());
+}
+
+TEST(MakeExtendedPath, Table) {
+  const struct {
+    const char* path;
+    const char* current;
+    const char* expected;
+  } cases[] = {
+      // Short paths, paths with a prefix, paths relative to a drive's own
+      // current directory or without a usable one stay as they are.
+      {"C:\\a\\b.txt", "C:\\w", "C:\\a\\b.txt"},
+      {"a\\..\\b", "C:\\w", "a\\..\\b"},
+      {"C:\\<N>", "", "C:\\<N>"},
+      {"\\\\?\\C:\\<L>\\..\\x", "C:\\w", "\\\\?\\C:\\<L>\\..\\x"},
+      {"\\\\.\\pipe\\<L>", "C:\\w", "\\\\.\\pipe\\<L>"},
+      {"<L>", "", "<L>"},
+      {"<L>", "\\\\?\\C:\\w", "<L>"},
+      {"c:<L>", "C:\\w", "c:<L>"},
+      // Long ones get it, '/' made '\\', '.', '..' and empty parts resolved;
+      // names stay as they are, a trailing separator goes.
+      {"C:\\<N>x", "", "\\\\?\\C:\\<N>x"},
+      {"C:/<L>//f.txt", "", "\\\\?\\C:\\<L>\\f.txt"},
+      {"C:\\a\\.\\b\\..\\<L>\\.\\f", "", "\\\\?\\C:\\a\\<L>\\f"},
+      {"C:\\..\\..\\<L>", "", "\\\\?\\C:\\<L>"},
+      {"C:\\<L>\\", "", "\\\\?\\C:\\<L>"},
+      {"C:\\<L>\\name. .", "", "\\\\?\\C:\\<L>\\name. ."},
+      {"C:\\<L>\\..", "", "\\\\?\\C:\\"},
+      // Relative paths under the current directory or at its root.
+      {"<L>\\f", "C:\\w\\", "\\\\?\\C:\\w\\<L>\\f"},
+      {"f.txt", "C:\\<L>", "\\\\?\\C:\\<L>\\f.txt"},
+      {"..\\..\\..\\<L>", "C:\\w", "\\\\?\\C:\\<L>"},
+      {"\\<L>", "d:\\w", "\\\\?\\d:\\<L>"},
+      // Network paths.
+      {"\\\\srv\\share\\<L>\\f", "", "\\\\?\\UNC\\srv\\share\\<L>\\f"},
+      {"//srv/share/../<L>", "", "\\\\?\\UNC\\srv\\share\\<L>"},
+      {"<L>", "\\\\srv\\share\\d", "\\\\?\\UNC\\srv\\share\\d\\<L>"},
+      {"\\<L>", "\\\\srv\\share\\d", "\\\\?\\UNC\\srv\\share\\<L>"},
+      // A long path that resolves short still needs the prefix (the system
+      // checks the length it is given).
+      {"a\\<L>\\..\\b", "C:\\w", "\\\\?\\C:\\w\\a\\b"},
+  };
+  for (const auto& c : cases) {
+    const std::u16string path = Expand(c.path);
+    const std::u16string current = Expand(c.current);
+    WideChar out[kExtendedPathSize];
+    ASSERT_TRUE(MakeExtendedPath(path.c_str(), current.c_str(), out, kExtendedPathSize)) << c.path;
+    EXPECT_EQ(std::u16string(out), Expand(c.expected)) << c.path << " in " << c.current;
+  }
+}
+
+TEST(MakeExtendedPath, FailsWhenTheResultDoesNotFit) {
+  const std::u16string path = Expand("C:\\<L>\\f");
+  // Room for all but the terminator, and one unit beyond that must stay.
+  std::u16string out(path.size() + 5, u'#');
+  EXPECT_FALSE(MakeExtendedPath(path.c_str(), nullptr, &out[0], out.size() - 1));
+  EXPECT_EQ(out.back(), u'#');
+  WideChar fits[kExtendedPathSize];
+  EXPECT_TRUE(MakeExtendedPath(path.c_str(), nullptr, fits, path.size() + 5));
+  // A relative path joined to a current directory beyond the limit of a path.
+  const std::u16string name(kMaxPath / 2, u'n');
+  const std::u16string current = u"C:\\" + std::u16string(kMaxPath / 2 + 8, u'c');
+  EXPECT_FALSE(MakeExtendedPath(name.c_str(), current.c_str(), fits, kExtendedPathSize));
 }
 
 // A double-byte code page where 0x81 is a lead byte and the trail byte may be
