@@ -1,17 +1,14 @@
 // File access on Windows: the narrow (A) and wide (W) kernel calls, picked by
-// the caller through NativeName.
+// the caller through NativeName; long paths take the wide call (SystemPath).
 #include <windows.h>
 
 #include "platform/native_calls.hpp"
+#include "platform/win32/system_path.hpp"
 
 namespace {
 
 HANDLE AsHandle(PlatformHandle handle) {
   return reinterpret_cast<HANDLE>(handle);
-}
-
-const wchar_t* AsWide(const WideChar* text) {
-  return reinterpret_cast<const wchar_t*>(text);
 }
 
 FILETIME ToFileTimeRecord(uint64_t value) {
@@ -22,9 +19,10 @@ FILETIME ToFileTimeRecord(uint64_t value) {
 }
 
 HANDLE OpenByName(NativeName name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
-  if (name.Wide != nullptr)
-    return CreateFileW(AsWide(name.Wide), access, share, nullptr, disposition, flags, nullptr);
-  return CreateFileA(name.Narrow, access, share, nullptr, disposition, flags, nullptr);
+  const SystemPath path(name);
+  if (path.Wide() != nullptr)
+    return CreateFileW(path.Wide(), access, share, nullptr, disposition, flags, nullptr);
+  return CreateFileA(path.Narrow(), access, share, nullptr, disposition, flags, nullptr);
 }
 
 }  // namespace
@@ -51,8 +49,7 @@ PlatformHandle NativeOpenFile(NativeName name, bool update, bool shareWrite) {
 PlatformHandle NativeCreateFile(NativeName name) {
   // A symbolic link (a file with a reparse point) is removed, not written
   // through: the new file takes its place.
-  const DWORD attributes = name.Wide != nullptr ? GetFileAttributesW(AsWide(name.Wide))
-                                                : GetFileAttributesA(name.Narrow);
+  const DWORD attributes = NativeGetAttributes(name);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
       (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     NativeDelete(name);
@@ -113,33 +110,55 @@ bool NativeIsDevice(PlatformHandle handle) {
   return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
 }
 
+namespace {
+
+// The calls on a name alone, behind one SystemPath (its buffer and the
+// choice of call once, not at every call).
+enum class NameCall { GetAttributes, SetAttributes, Delete, CreateDir };
+
+uint32_t CallByName(NativeName name, NameCall call, uint32_t attributes) {
+  const SystemPath path(name);
+  const wchar_t* wide = path.Wide();
+  const char* narrow = path.Narrow();
+  switch (call) {
+    case NameCall::GetAttributes:
+      return wide != nullptr ? GetFileAttributesW(wide) : GetFileAttributesA(narrow);
+    case NameCall::SetAttributes:
+      return wide != nullptr ? SetFileAttributesW(wide, attributes)
+                             : SetFileAttributesA(narrow, attributes);
+    case NameCall::Delete:
+      return wide != nullptr ? DeleteFileW(wide) : DeleteFileA(narrow);
+    case NameCall::CreateDir:
+      return wide != nullptr ? CreateDirectoryW(wide, nullptr) : CreateDirectoryA(narrow, nullptr);
+  }
+  return 0;
+}
+
+}  // namespace
+
 uint32_t NativeGetAttributes(NativeName name) {
-  if (name.Wide != nullptr) return GetFileAttributesW(AsWide(name.Wide));
-  return GetFileAttributesA(name.Narrow);
+  return CallByName(name, NameCall::GetAttributes, 0);
 }
 
 bool NativeSetAttributes(NativeName name, uint32_t attributes) {
-  if (name.Wide != nullptr) return SetFileAttributesW(AsWide(name.Wide), attributes) != 0;
-  return SetFileAttributesA(name.Narrow, attributes) != 0;
+  return CallByName(name, NameCall::SetAttributes, attributes) != 0;
 }
 
 bool NativeDelete(NativeName name) {
-  if (name.Wide != nullptr) return DeleteFileW(AsWide(name.Wide)) != 0;
-  return DeleteFileA(name.Narrow) != 0;
+  return CallByName(name, NameCall::Delete, 0) != 0;
 }
 
 int NativeCreateDir(NativeName name) {
-  const BOOL ok = name.Wide != nullptr ? CreateDirectoryW(AsWide(name.Wide), nullptr)
-                                       : CreateDirectoryA(name.Narrow, nullptr);
-  if (ok) return 0;
+  if (CallByName(name, NameCall::CreateDir, 0) != 0) return 0;
   const DWORD error = GetLastError();
   return (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? 2 : 1;
 }
 
 void NativeSetTimesByName(const char* name, const uint64_t* creation, const uint64_t* access,
                           const uint64_t* modification) {
-  const HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle =
+      OpenByName(NativeName{name, nullptr}, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (handle == INVALID_HANDLE_VALUE) return;
   NativeSetFileTimes(reinterpret_cast<PlatformHandle>(handle), creation, access, modification);
   CloseHandle(handle);

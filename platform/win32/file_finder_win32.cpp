@@ -7,6 +7,7 @@
 #include "platform/native_calls.hpp"
 #include "platform/path_names.hpp"
 #include "platform/strings.hpp"
+#include "platform/win32/system_path.hpp"
 
 namespace {
 
@@ -14,14 +15,15 @@ uint64_t FromRecord(const FILETIME& ft) {
   return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
 }
 
-template <typename FindData>
-void FillCommon(const FindData& found, FoundEntry* data) {
-  data->Size =
-      static_cast<int64_t>((static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow);
-  data->Attributes = found.dwFileAttributes;
-  data->RawCreationTime = FromRecord(found.ftCreationTime);
-  data->RawAccessTime = FromRecord(found.ftLastAccessTime);
-  data->RawModificationTime = FromRecord(found.ftLastWriteTime);
+// The fields that the wide and the narrow search records share, in one copy
+// of the code for both.
+void FillCommon(DWORD attributes, const FILETIME& creation, const FILETIME& access,
+                const FILETIME& modification, DWORD sizeHigh, DWORD sizeLow, FoundEntry* data) {
+  data->Size = static_cast<int64_t>((static_cast<uint64_t>(sizeHigh) << 32) | sizeLow);
+  data->Attributes = attributes;
+  data->RawCreationTime = FromRecord(creation);
+  data->RawAccessTime = FromRecord(access);
+  data->RawModificationTime = FromRecord(modification);
   data->ModificationTime.FromFileTime(data->RawModificationTime);
   data->CreationTime.FromFileTime(data->RawCreationTime);
   data->AccessTime.FromFileTime(data->RawAccessTime);
@@ -37,7 +39,8 @@ bool FindWide(const char* mask, const WideChar* wideMask, bool first, intptr_t* 
   }
   WIN32_FIND_DATAW found;
   if (first) {
-    const HANDLE handle = FindFirstFileW(reinterpret_cast<const wchar_t*>(path), &found);
+    const SystemPath system(NativeName{nullptr, path});
+    const HANDLE handle = FindFirstFileW(system.Wide(), &found);
     if (handle == INVALID_HANDLE_VALUE) return false;
     *search = reinterpret_cast<intptr_t>(handle);
   } else if (!FindNextFileW(reinterpret_cast<HANDLE>(*search), &found)) {
@@ -50,7 +53,8 @@ bool FindWide(const char* mask, const WideChar* wideMask, bool first, intptr_t* 
   if (!WideToAnsi(reinterpret_cast<const WideChar*>(found.cAlternateFileName), data->ShortName,
                   kMaxPath))
     data->ShortName[0] = 0;
-  FillCommon(found, data);
+  FillCommon(found.dwFileAttributes, found.ftCreationTime, found.ftLastAccessTime,
+             found.ftLastWriteTime, found.nFileSizeHigh, found.nFileSizeLow, data);
   if (IsPlainAscii(data->WideName)) data->WideName[0] = 0;
   return true;
 }
@@ -76,7 +80,8 @@ bool FindNarrow(const char* mask, const WideChar* wideMask, bool first, intptr_t
   AppendBounded(data->Name, found.cFileName, kMaxPath);
   if (!AnsiToWide(data->Name, data->WideName, kMaxPath)) data->WideName[kMaxPath - 1] = 0;
   CopyBounded(data->ShortName, found.cAlternateFileName, kMaxPath);
-  FillCommon(found, data);
+  FillCommon(found.dwFileAttributes, found.ftCreationTime, found.ftLastAccessTime,
+             found.ftLastWriteTime, found.nFileSizeHigh, found.nFileSizeLow, data);
   if (IsPlainAscii(data->Name)) data->WideName[0] = 0;
   return true;
 }

@@ -4,22 +4,15 @@
 
 #include "platform/file_node.hpp"
 #include "platform/native_calls.hpp"
-
-namespace {
-
-const wchar_t* AsWide(const WideChar* text) {
-  return reinterpret_cast<const wchar_t*>(text);
-}
-
-}  // namespace
+#include "platform/win32/system_path.hpp"
 
 bool LookUpNode(const char* name, const WideChar* wideName, NodeInfo* info) {
   *info = NodeInfo();
-  const NativeName chosen = ChooseName(name, wideName);
+  const SystemPath path(ChooseName(name, wideName));
   WIN32_FILE_ATTRIBUTE_DATA data;
-  const BOOL ok = chosen.Wide != nullptr
-                      ? GetFileAttributesExW(AsWide(chosen.Wide), GetFileExInfoStandard, &data)
-                      : GetFileAttributesExA(chosen.Narrow, GetFileExInfoStandard, &data);
+  const BOOL ok = path.Wide() != nullptr
+                      ? GetFileAttributesExW(path.Wide(), GetFileExInfoStandard, &data)
+                      : GetFileAttributesExA(path.Narrow(), GetFileExInfoStandard, &data);
   if (!ok) return false;
   const bool directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   info->Kind = directory ? NodeKind::Directory : NodeKind::File;
@@ -59,8 +52,15 @@ bool CanListDirectory(const char* name, const WideChar* wideName) {
   mask[length++] = '\\';
   mask[length++] = '*';
   mask[length] = 0;
-  WIN32_FIND_DATAA data;
-  const HANDLE search = FindFirstFileA(mask, &data);
+  const SystemPath path(NativeName{mask, nullptr});
+  HANDLE search;
+  if (path.Wide() != nullptr) {
+    WIN32_FIND_DATAW data;
+    search = FindFirstFileW(path.Wide(), &data);
+  } else {
+    WIN32_FIND_DATAA data;
+    search = FindFirstFileA(path.Narrow(), &data);
+  }
   if (search == INVALID_HANDLE_VALUE) return false;
   FindClose(search);
   return true;
@@ -82,10 +82,5 @@ bool SetPermissions(const char*, const WideChar*, uint32_t) {
 bool ReplaceByName(const char* from, const WideChar* wideFrom, const char* to,
                    const WideChar* wideTo) {
   const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-  const NativeName source = ChooseName(from, wideFrom);
-  const NativeName target = ChooseName(to, wideTo);
-  if (source.Wide != nullptr && target.Wide != nullptr) {
-    return MoveFileExW(AsWide(source.Wide), AsWide(target.Wide), flags) != 0;
-  }
-  return MoveFileExA(from != nullptr ? from : "", to != nullptr ? to : "", flags) != 0;
+  return MoveByName(ChooseName(from, wideFrom), ChooseName(to, wideTo), flags);
 }

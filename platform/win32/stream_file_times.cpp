@@ -5,6 +5,7 @@
 #include "platform/file_handle.hpp"
 #include "platform/native_calls.hpp"
 #include "platform/security.hpp"
+#include "platform/win32/system_path.hpp"
 
 bool SetRawFileTimes(const char* name, const WideChar* wideName, uint64_t creation, uint64_t access,
                      uint64_t modification) {
@@ -17,5 +18,5 @@ bool SetRawFileTimes(const char* name, const WideChar* wideName, uint64_t creati
 }
 
 bool RenameByName(const char* from, const char* to) {
-  return MoveFileA(from, to) != 0;
+  return MoveByName(NativeName{from, nullptr}, NativeName{to, nullptr}, MOVEFILE_COPY_ALLOWED);
 }
