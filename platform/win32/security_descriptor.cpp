@@ -6,9 +6,7 @@
 #include <windows.h>
 
 #include "platform/encoding.hpp"
-#include "platform/native_calls.hpp"
 #include "platform/security.hpp"
-#include "platform/win32/system_path.hpp"
 
 namespace {
 
@@ -82,8 +80,8 @@ bool SetFileSecurityByName(const char* name, const WideChar* wideName, const uin
       OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
   if (withSystemList) what |= SACL_SECURITY_INFORMATION;
   PSECURITY_DESCRIPTOR sd = const_cast<uint8_t*>(descriptor);
-  const SystemPath path(
-      NativeName{name, wideName != nullptr && wideName[0] != 0 ? wideName : nullptr});
-  if (path.Wide() != nullptr) return SetFileSecurityW(path.Wide(), what, sd) != 0;
-  return SetFileSecurityA(path.Narrow(), what, sd) != 0;
+  if (wideName != nullptr && wideName[0] != 0) {
+    return SetFileSecurityW(reinterpret_cast<const wchar_t*>(wideName), what, sd) != 0;
+  }
+  return SetFileSecurityA(name, what, sd) != 0;
 }
