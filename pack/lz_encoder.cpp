@@ -17,21 +17,21 @@ constexpr uint32_t kRebaseAt = 0xE0000000u;
 LzLevel LzLevelParameters(int level) {
   switch (level <= 1 ? 1 : level >= 5 ? 5 : level) {
     case 1:
-      return {16, 4, 2, 16, 8, 0, 0, false, 1u << 18, true};
+      return {16, 4, 2, 16, 8, 0, 0, false, 1u << 18, LzMatchFinderKind::Buckets};
     case 2:
-      return {17, 4, 4, 32, 16, 1, 16, false, 1u << 18, true};
+      return {17, 4, 4, 32, 16, 1, 16, false, 1u << 18, LzMatchFinderKind::Buckets};
     case 3:
-      return {17, 4, 8, 48, 24, 1, 32, false, 1u << 18, true};
+      return {17, 4, 8, 48, 24, 1, 32, false, 1u << 18, LzMatchFinderKind::Buckets};
     case 4:
-      return {19, 3, 64, 192, 64, 1, 128, false, 1u << 18, false};
+      return {19, 3, 64, 192, 64, 1, 128, false, 1u << 18, LzMatchFinderKind::Chains};
     default:
-      return {20, 3, 128, 257, 128, 1, 257, true, 1u << 17, false};
+      return {20, 3, 48, 257, 128, 1, 257, true, 1u << 17, LzMatchFinderKind::Tree};
   }
 }
 
 LzEncoder::LzEncoder(int level)
     : level_(LzLevelParameters(level)),
-      finder_({level_.Buckets, level_.HashBits, level_.HashBytes, level_.Depth, level_.NiceLength,
+      finder_({level_.Finder, level_.HashBits, level_.HashBytes, level_.Depth, level_.NiceLength,
                level_.GoodLength}) {
   capacity_ = lz::kWindowSize + level_.BlockSize + 2 * kLookahead;
   buffer_ = MakeZeroedArray<uint8_t>(capacity_ + 16);

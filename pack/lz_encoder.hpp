@@ -40,7 +40,7 @@ struct LzLevel {
   uint32_t LazyLimit;   // a match this long is taken without looking ahead
   bool Optimal;         // cost-based parse
   uint32_t BlockSize;
-  bool Buckets;  // the bucket finder (Depth positions per hash) instead of chains
+  LzMatchFinderKind Finder;  // buckets: Depth positions per hash; trees: Depth candidates a walk
 };
 
 // Parameters of level 1..5 (others are clamped).

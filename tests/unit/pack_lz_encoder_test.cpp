@@ -189,6 +189,9 @@ TEST(LzEncoder, EmitsEverySymbolKind) {
     Bytes data = Mixed(600000, 21);
     Bytes runs = Runs(100000, 22);
     data.insert(data.end(), runs.begin(), runs.end());
+    // Blocks of like text one after another: their tables differ little.
+    Bytes text = Text(400000, 23);
+    data.insert(data.end(), text.begin(), text.end());
     Bytes packed = Encode(encoder, data, false);
     ASSERT_EQ(decoder.Run(packed, data.size(), false), data);
     const auto& stats = encoder.Stats();

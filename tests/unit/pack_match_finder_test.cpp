@@ -1,6 +1,5 @@
-// The match finders of both kinds (buckets for the fast levels, chains for
-// the thorough ones) on the same data: every match they report is real, lies
-// in the stream and the window, and comes longest last; the nearest repeat of
+// The match finders of every kind (buckets, chains, trees) on the same data: every match they
+// report is real, lies in the stream and the window, and comes longest last; the nearest repeat of
 // a phrase is found; positions keep working after a rebase.
 #include <gtest/gtest.h>
 
@@ -19,9 +18,10 @@ struct FinderCase {
 };
 
 const FinderCase kCases[] = {
-    {"buckets, 2 ways", {true, 16, 4, 2, 16, 8}},
-    {"buckets, 8 ways", {true, 14, 4, 8, 48, 24}},
-    {"chains, 3-byte hash", {false, 14, 3, 64, 192, 64}},
+    {"buckets, 2 ways", {LzMatchFinderKind::Buckets, 16, 4, 2, 16, 8}},
+    {"buckets, 8 ways", {LzMatchFinderKind::Buckets, 14, 4, 8, 48, 24}},
+    {"chains, 3-byte hash", {LzMatchFinderKind::Chains, 14, 3, 64, 192, 64}},
+    {"tree", {LzMatchFinderKind::Tree, 14, 3, 48, 257, 128}},
 };
 
 // Text-like data: phrases from a small vocabulary, so matches of every length
