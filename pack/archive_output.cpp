@@ -5,6 +5,7 @@
 
 #include "pack/entry_cipher.hpp"
 #include "platform/file_node.hpp"
+#include "platform/interrupt.hpp"
 
 namespace {
 
@@ -66,6 +67,9 @@ bool CreateBeside(const std::string& path, const char* suffix, FileHandle& file,
   for (int number = 0; number < 1000; ++number) {
     name = path + "." + std::to_string(number) + suffix;
     if (FileExists(name.c_str(), nullptr)) continue;
+    // An interrupt between the creation and the file's entry in the table
+    // would leave the file behind.
+    InterruptHold hold;
     if (!file.Create(name.c_str(), nullptr)) break;
     return true;
   }

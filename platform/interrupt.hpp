@@ -7,3 +7,14 @@
 #pragma once
 
 void DeleteUnfinishedFilesOnInterrupt();
+
+// While an InterruptHold lives, an interrupt waits and takes effect when the
+// hold ends: a file that is being created and entered in the open-file table
+// is either not there yet or deleted with the rest, never left behind.
+class InterruptHold {
+ public:
+  InterruptHold();
+  ~InterruptHold();
+  InterruptHold(const InterruptHold&) = delete;
+  InterruptHold& operator=(const InterruptHold&) = delete;
+};

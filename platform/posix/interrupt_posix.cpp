@@ -9,12 +9,28 @@
 
 namespace {
 
+volatile sig_atomic_t Held = 0;
+volatile sig_atomic_t Pending = 0;
+
 void OnInterrupt(int) {
+  if (Held) {
+    Pending = 1;
+    return;
+  }
   FileHandle::AbandonAll();
   _exit(static_cast<int>(ExitCode::UserBreak));
 }
 
 }  // namespace
+
+InterruptHold::InterruptHold() {
+  Held = 1;
+}
+
+InterruptHold::~InterruptHold() {
+  Held = 0;
+  if (Pending) OnInterrupt(0);
+}
 
 void DeleteUnfinishedFilesOnInterrupt() {
   struct sigaction action = {};

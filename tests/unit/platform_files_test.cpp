@@ -3,10 +3,15 @@
 // Wine).
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "platform/code_pages.hpp"
 #include "platform/error_reporter.hpp"
@@ -14,6 +19,7 @@
 #include "platform/file_finder.hpp"
 #include "platform/file_handle.hpp"
 #include "platform/host.hpp"
+#include "platform/interrupt.hpp"
 #include "platform/path_names.hpp"
 #include "platform/strings.hpp"
 
@@ -293,6 +299,33 @@ TEST_F(FilesDeathTest, FatalStopDeletesFilesBeingWritten) {
 }
 
 #ifndef _WIN32
+// An interrupt during a hold waits for its end, then deletes the files being
+// written and ends the process with the user-break code.
+TEST_F(FilesDeathTest, InterruptDuringAHoldTakesEffectAtItsEnd) {
+  // Forked, not started again: the child writes in this test's folder.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const std::string partial = Path("held.bin");
+  const std::string marker = Path("after-the-signal.txt");
+  EXPECT_EXIT(
+      {
+        DeleteUnfinishedFilesOnInterrupt();
+        static FileHandle output;
+        {
+          InterruptHold hold;
+          output.Create(partial.c_str(), nullptr);
+          raise(SIGINT);
+          FileHandle note;  // still running: the interrupt waits
+          note.Create(marker.c_str(), nullptr);
+          note.CreatedHere = false;
+          note.Close();
+        }
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(static_cast<int>(ExitCode::UserBreak)), "");
+  EXPECT_FALSE(FileExists(partial.c_str(), nullptr));
+  EXPECT_TRUE(FileExists(marker.c_str(), nullptr));
+}
+
 TEST_F(FilesDeathTest, WriteFailureAsksRetryThenStops) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
