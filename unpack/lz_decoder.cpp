@@ -28,10 +28,10 @@ LzDecoder::~LzDecoder() {
 
 void LzDecoder::AllocateWindow() {
   if (Window == nullptr) {
-    Window = static_cast<uint8_t*>(AllocateOrStop(kWindowSize));
+    Window = static_cast<uint8_t*>(AllocateOrStop(kWindowSize + kWindowSlack));
     // Positions never written read as zeros (a damaged first entry can refer
     // to them).
-    memset(Window, 0, kWindowSize);
+    memset(Window, 0, kWindowSize + kWindowSlack);
   }
   StartNonSolid();
 }

@@ -119,6 +119,9 @@ class LzDecoder {
   // The flush's view of the output (window runs, filter output, Produced).
   class FilterSink;
 
+  // Bytes behind the window end that chunked copies may touch (never data).
+  static constexpr uint32_t kWindowSlack = 16;
+
   DecoderIo& Io;
   BitReader Input;
 

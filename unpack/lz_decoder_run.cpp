@@ -77,6 +77,12 @@ struct InputBits {
     Drop(n);
     return v;
   }
+  // n = 0..16, without a test for 0 (extra-bit counts that are often 0).
+  uint32_t ReadAny(uint32_t n) {
+    uint32_t v = static_cast<uint32_t>((Buffer >> 1) >> (kWordBits - 1 - n));
+    Drop(n);
+    return v;
+  }
   uint32_t Symbol(const HuffmanTable& table) {
     uint32_t length;
     uint32_t symbol = table.Decode(Peek16(), &length);
@@ -92,14 +98,47 @@ inline void Move(uint8_t* d, const uint8_t* s) {
   memcpy(d, chunk, N);
 }
 
+// 64-bit targets copy in 16-byte chunks (registers are wide enough and the
+// module that is built for size is a 32-bit one).
+constexpr bool kWideCopy = sizeof(void*) >= 8;
+
+// d[0..length) = s[0..length) for length <= 16, leaving d[length..16) as it
+// was: the chunk is merged with the bytes already there, so nothing behind the
+// copy changes (they may be unflushed output, or history that a distance of
+// nearly the window size still reaches). Both runs lie 16 bytes apart or more.
+inline void MergeChunk(uint8_t* d, const uint8_t* s, uint32_t length) {
+  // 16 bytes of 0xFF, then 16 zero bytes: the mask of length bytes starts at 16 - length.
+  static constexpr uint8_t kMask[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  uint64_t source[2], old[2], mask[2];
+  memcpy(source, s, 16);
+  memcpy(old, d, 16);
+  memcpy(mask, kMask + 16 - length, 16);
+  source[0] = (source[0] & mask[0]) | (old[0] & ~mask[0]);
+  source[1] = (source[1] & mask[1]) | (old[1] & ~mask[1]);
+  memcpy(d, source, 16);
+}
+
 // Window[w + i] = Window[w - distance + i] for i in 0..length-1, in order
-// (length >= 2).
+// (length >= 2). Chunked copies may read and rewrite up to 15 bytes behind the
+// window end (LzDecoder::kWindowSlack).
 inline void CopyInWindow(uint8_t* window, uint32_t w, uint32_t distance, uint32_t length) {
   uint32_t src = (w - distance) & kWindowMask;
   if (src + length <= kWindowSize && w + length <= kWindowSize) {
     uint8_t* d = window + w;
     const uint8_t* s = window + src;
     uint32_t apart = src < w ? w - src : src - w;
+    if (kWideCopy && apart >= 16) {
+      // As below: chunks read final bytes or bytes not yet written.
+      while (length > 16) {
+        Move<16>(d, s);
+        d += 16;
+        s += 16;
+        length -= 16;
+      }
+      MergeChunk(d, s, length);
+      return;
+    }
     if (apart >= 8) {
       // Chunks are loaded before they are stored, and with the runs at least
       // 8 bytes apart every chunk reads final bytes (source behind) or bytes
@@ -185,7 +224,7 @@ LzDecoder::RunStop LzDecoder::DecodeLzRun() {
     if (s >= static_cast<uint32_t>(lz::kMatchFirst)) {
       uint32_t lc = s - lz::kMatchFirst;
       length = lz::kLengthBase[lc] + lz::kMatchMinLength;
-      if (lz::kLengthBits[lc] != 0) length += bits.Read(lz::kLengthBits[lc]);
+      length += bits.ReadAny(lz::kLengthBits[lc]);
       bits.Refill();
       uint32_t dc = bits.Symbol(DistanceTable);
       distance = lz::kDistanceSlots.Base[dc] + 1;
@@ -214,10 +253,7 @@ LzDecoder::RunStop LzDecoder::DecodeLzRun() {
           distance += bits.Read(extra);
         }
       }
-      if (distance >= lz::kLongDistance1) {
-        ++length;
-        if (distance >= lz::kLongDistance2) ++length;
-      }
+      length += (distance >= lz::kLongDistance1) + (distance >= lz::kLongDistance2);
       rep3 = rep2;
       rep2 = rep1;
       rep1 = rep0;
@@ -254,8 +290,7 @@ LzDecoder::RunStop LzDecoder::DecodeLzRun() {
       rep0 = distance;
       bits.RefillIfNarrow();
       uint32_t lc = bits.Symbol(RepeatLengthTable);
-      length = lz::kLengthBase[lc] + lz::kRepeatMinLength;
-      if (lz::kLengthBits[lc] != 0) length += bits.Read(lz::kLengthBits[lc]);
+      length = lz::kLengthBase[lc] + lz::kRepeatMinLength + bits.ReadAny(lz::kLengthBits[lc]);
     } else if (s == static_cast<uint32_t>(lz::kRepeatLastMatch)) {
       if (prevLength == 0) continue;
       distance = prevDistance;

@@ -177,6 +177,34 @@ TEST(LzDecoderWindow, MatchesWrapAroundTheWindowEnd) {
   EXPECT_TRUE(out == w.Expected);
 }
 
+TEST(LzDecoderWindow, CopiesLeaveTheHistoryJustAheadOfThemAlone) {
+  // On the second lap the bytes just ahead of the write position are 4 MiB
+  // old and still reachable: a distance of nearly the window size reads them
+  // right after a short copy, which must not have touched them.
+  LzStreamWriter w;
+  w.NonSolidStart();
+  w.Tables(lztest::FullTableSet(), false);
+  FillTo(w, lz::kWindowSize + 1000);
+  for (uint32_t distance : {16u, 17u, 31u, 200u, 1000u}) {
+    for (uint32_t length = 2; length <= 34; ++length) {
+      if (length == 2) {
+        if (distance > 256) continue;  // no length-2 match reaches that far
+        w.ShortMatch(distance);
+      } else {
+        w.Match(length, distance);
+      }
+      w.Match(5, lz::kWindowSize - 1);   // reads from the byte after the next one
+      w.Match(5, lz::kWindowSize - 14);  // and from 14 bytes ahead
+    }
+  }
+  w.EndOfBlock(false);
+  ASSERT_EQ(w.Error, "");
+  Harness h;
+  std::vector<uint8_t> out = h.Run(w.Bits.Bytes, int64_t(w.Expected.size()), false);
+  ASSERT_EQ(out.size(), w.Expected.size());
+  EXPECT_TRUE(out == w.Expected);
+}
+
 TEST(LzDecoderWindow, LongestMatchThatFillsTheWindowExactlyIsNotLost) {
   // The window is flushed when less than 260 bytes are left before unflushed
   // output. A 260-byte copy at exactly 260 bytes left would make the window
