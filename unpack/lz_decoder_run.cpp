@@ -267,26 +267,13 @@ LzDecoder::RunStop LzDecoder::DecodeLzRun() {
       rep1 = rep0;
       rep0 = distance;
     } else if (s >= static_cast<uint32_t>(lz::kRecentDistanceFirst)) {
-      switch (s - lz::kRecentDistanceFirst) {
-        case 0:
-          distance = rep0;
-          break;
-        case 1:
-          distance = rep1;
-          rep1 = rep0;
-          break;
-        case 2:
-          distance = rep2;
-          rep2 = rep1;
-          rep1 = rep0;
-          break;
-        default:
-          distance = rep3;
-          rep3 = rep2;
-          rep2 = rep1;
-          rep1 = rep0;
-          break;
-      }
+      // The chosen distance moves to the front, the ones before it one place
+      // back (selections: fewer instructions than a jump table).
+      const uint32_t i = s - lz::kRecentDistanceFirst;
+      distance = i == 0 ? rep0 : i == 1 ? rep1 : i == 2 ? rep2 : rep3;
+      rep3 = i >= 3 ? rep2 : rep3;
+      rep2 = i >= 2 ? rep1 : rep2;
+      rep1 = i >= 1 ? rep0 : rep1;
       rep0 = distance;
       bits.RefillIfNarrow();
       uint32_t lc = bits.Symbol(RepeatLengthTable);
