@@ -49,6 +49,14 @@
 #include "unpack/lz_tables.hpp"
 #include "unpack/ppm_model.hpp"
 
+// The LZ symbol loop reads through a bit buffer as wide as a register: 64 bits
+// on 64-bit targets, 32 bits on 32-bit ones (where 64-bit shifts take several
+// instructions). ZOF_LZ_NARROW_BITS=1 selects the 32-bit buffer on 64-bit
+// hosts as well, so that its path can be tested there.
+#ifndef ZOF_LZ_NARROW_BITS
+#define ZOF_LZ_NARROW_BITS 0
+#endif
+
 class LzDecoder {
  public:
   explicit LzDecoder(DecoderIo& io);
@@ -76,6 +84,9 @@ class LzDecoder {
   // Bytes passed to the output in the current entry, counting those cut off
   // by the unpacked size.
   int64_t ProducedSize() const { return Produced; }
+
+  // The symbol loop's bit buffer has 32 bits (else 64).
+  static constexpr bool kNarrowBits = sizeof(void*) < 8 || ZOF_LZ_NARROW_BITS;
 
  private:
   // Result of a run of LZ symbols.
@@ -142,6 +153,14 @@ class LzDecoder {
   HuffmanTable DistanceTable;
   HuffmanTable LowDistanceTable;
   HuffmanTable RepeatLengthTable;
+  // 64-bit loop: DistanceTable's quick lookup with each code's slot, as
+  // DistanceSlotEntry(code, code length), 0 for longer codes.
+  uint32_t DistanceSlotQuick[kNarrowBits ? 1 : 1 << HuffmanTable::kQuickBits] = {};
+  void BuildDistanceSlotQuick();
+  static uint32_t DistanceSlotEntry(uint32_t code, uint32_t length) {
+    return (lz::kDistanceSlots.Base[code] + 1) << 9 | uint32_t{lz::kDistanceSlots.Bits[code]} << 4 |
+           length;
+  }
 
   bool PpmBlock = false;
   int PpmEscape = 2;

@@ -22,14 +22,8 @@ constexpr uint32_t kFlushMargin = lz::kMaxLzMatchLength;
 
 namespace {
 
-// The bit buffer is as wide as a register: 64 bits on 64-bit targets, 32 bits
-// on 32-bit ones (where 64-bit shifts take several instructions).
-// ZOF_LZ_NARROW_BITS=1 selects the 32-bit buffer on 64-bit hosts as well, so
-// that its path can be tested there.
-#ifndef ZOF_LZ_NARROW_BITS
-#define ZOF_LZ_NARROW_BITS 0
-#endif
-constexpr bool kNarrow = sizeof(void*) < 8 || ZOF_LZ_NARROW_BITS;
+// The bit buffer is as wide as a register (LzDecoder::kNarrowBits).
+constexpr bool kNarrow = LzDecoder::kNarrowBits;
 using Word = std::conditional<kNarrow, uint32_t, uint64_t>::type;
 constexpr uint32_t kWordBits = sizeof(Word) * 8;
 
@@ -67,6 +61,8 @@ struct InputBits {
     if constexpr (kNarrow) Refill();
   }
   uint32_t Peek16() const { return static_cast<uint32_t>(Buffer >> (kWordBits - 16)); }
+  // n = 1..16.
+  uint32_t Peek(uint32_t n) const { return static_cast<uint32_t>(Buffer >> (kWordBits - n)); }
   void Drop(uint32_t n) {
     Buffer <<= n;
     Count -= n;
@@ -226,12 +222,24 @@ LzDecoder::RunStop LzDecoder::DecodeLzRun() {
       length = lz::kLengthBase[lc] + lz::kMatchMinLength;
       length += bits.ReadAny(lz::kLengthBits[lc]);
       bits.Refill();
-      uint32_t dc = bits.Symbol(DistanceTable);
-      distance = lz::kDistanceSlots.Base[dc] + 1;
-      uint32_t extra = lz::kDistanceSlots.Bits[dc];
+      uint32_t extra;
+      if constexpr (kNarrow) {
+        uint32_t dc = bits.Symbol(DistanceTable);
+        distance = lz::kDistanceSlots.Base[dc] + 1;
+        extra = lz::kDistanceSlots.Bits[dc];
+      } else {
+        uint32_t e = DistanceSlotQuick[bits.Peek(HuffmanTable::kQuickBits)];
+        if (e & 15) {
+          bits.Drop(e & 15);
+        } else {
+          e = DistanceSlotEntry(bits.Symbol(DistanceTable), 0);
+        }
+        distance = e >> 9;
+        extra = (e >> 4) & 31;
+      }
       if (extra > 0) {
         bits.RefillIfNarrow();
-        if (dc >= static_cast<uint32_t>(lz::kLowDistanceMinCode)) {
+        if (extra >= static_cast<uint32_t>(lz::kLowDistanceBits)) {
           if (extra > static_cast<uint32_t>(lz::kLowDistanceBits)) {
             distance += bits.Read(extra - lz::kLowDistanceBits) << lz::kLowDistanceBits;
             bits.RefillIfNarrow();

@@ -63,8 +63,18 @@ bool LzDecoder::ReadCodeLengths() {
 
   BuildTable(lengths + lz::kMainLengthsAt, lz::kMainSymbols, MainTable);
   BuildTable(lengths + lz::kDistanceLengthsAt, lz::kDistanceSymbols, DistanceTable);
+  BuildDistanceSlotQuick();
   BuildTable(lengths + lz::kLowDistanceLengthsAt, lz::kLowDistanceSymbols, LowDistanceTable);
   BuildTable(lengths + lz::kRepeatLengthLengthsAt, lz::kRepeatLengthSymbols, RepeatLengthTable);
   memcpy(PreviousLengths, lengths, sizeof(PreviousLengths));
   return true;
+}
+
+void LzDecoder::BuildDistanceSlotQuick() {
+  if constexpr (!kNarrowBits) {
+    for (uint32_t p = 0; p < (1u << HuffmanTable::kQuickBits); ++p) {
+      uint32_t q = DistanceTable.Quick[p];
+      DistanceSlotQuick[p] = q & 15 ? DistanceSlotEntry(q >> 4, q & 15) : 0;
+    }
+  }
 }

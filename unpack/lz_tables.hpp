@@ -117,6 +117,12 @@ static_assert(kDistanceSlots.Base[34] == 131072 && kDistanceSlots.Base[48] == 10
 static_assert(kDistanceSlots.Base[59] + (1u << kDistanceSlots.Bits[59]) == kWindowSize,
               "the largest distance is the window size");
 
+// The codes that use the low-distance table are those with kLowDistanceBits
+// extra bits or more.
+static_assert(kDistanceSlots.Bits[kLowDistanceMinCode - 1] < kLowDistanceBits &&
+                  kDistanceSlots.Bits[kLowDistanceMinCode] == kLowDistanceBits,
+              "low-distance codes");
+
 // Short distances of 263..270 (distance = base + 1 + extra).
 constexpr uint8_t kShortDistanceBase[kShortDistanceCodes] = {0, 4, 8, 16, 32, 64, 128, 192};
 constexpr uint8_t kShortDistanceBits[kShortDistanceCodes] = {2, 2, 3, 4, 5, 6, 6, 6};
