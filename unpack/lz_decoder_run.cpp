@@ -125,14 +125,20 @@ inline void CopyInWindow(uint8_t* window, uint32_t w, uint32_t distance, uint32_
     const uint8_t* s = window + src;
     uint32_t apart = src < w ? w - src : src - w;
     if (kWideCopy && apart >= 16) {
-      // As below: chunks read final bytes or bytes not yet written.
-      while (length > 16) {
+      // As below: chunks read final bytes or bytes not yet written, and the
+      // last chunk of a longer copy overlaps the one before it.
+      if (length <= 16) {
+        MergeChunk(d, s, length);
+        return;
+      }
+      uint8_t* last = d + length - 16;
+      const uint8_t* lastSource = s + length - 16;
+      do {
         Move<16>(d, s);
         d += 16;
         s += 16;
-        length -= 16;
-      }
-      MergeChunk(d, s, length);
+      } while (d < last);
+      Move<16>(last, lastSource);
       return;
     }
     if (apart >= 8) {
