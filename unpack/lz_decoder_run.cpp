@@ -5,8 +5,11 @@
 // room left before unflushed output) instead of returning to the main loop. The input is read
 // through a 64-bit bit buffer refilled without branches; the window position and match state live
 // in locals (window stores would otherwise force reloads of every member); symbols come from a
-// direct lookup of their first 10 bits; copies that wrap neither source nor
-// destination move 8 bytes at a time.
+// direct lookup of their first 10 bits (on 64-bit targets a distance code's
+// lookup gives its base and extra-bit count as well); copies that wrap neither
+// source nor destination move 16 bytes at a time on 64-bit targets, 8 on
+// others; extra-bit reads, the long-distance bonus and the recent-distance
+// shuffle avoid branches that the data would make unpredictable.
 #include <cstring>
 #include <type_traits>
 
