@@ -13,6 +13,8 @@ namespace {
 constexpr uint32_t kSubdirectoryBit = 0x80000000u;
 constexpr size_t kMaxResourceEntries = 65536;
 constexpr uint32_t kResourceSectionFlags = 0x40000040u;  // initialised data, readable
+// Section addresses are 32-bit: no section may reach past them.
+constexpr uint64_t kAddressSpace = uint64_t{1} << 32;
 
 struct DirectoryReader {
   const std::vector<uint8_t>& bytes;
@@ -282,6 +284,12 @@ bool ReplaceResources(std::vector<uint8_t>& bytes, const std::vector<Resource>& 
     error = "the image's sections overlap";
     return false;
   }
+  for (const PeSection& s : sections) {
+    if (uint64_t{s.VirtualAddress} + std::max(s.VirtualSize, s.RawSize) > kAddressSpace) {
+      error = "a section of the image reaches past 4 GiB of addresses";
+      return false;
+    }
+  }
 
   // In place: the section holds only the resources, and what follows it (in
   // address and in file order) is at most a relocation section.
@@ -346,9 +354,18 @@ bool ReplaceResources(std::vector<uint8_t>& bytes, const std::vector<Resource>& 
       return false;
     }
     const PeSection& last = sections.back();
-    const uint32_t virtualAddress = static_cast<uint32_t>(AlignUp(
-        uint64_t{last.VirtualAddress} + std::max(last.VirtualSize, last.RawSize), sectionAlign));
+    const uint64_t newAddress = AlignUp(
+        uint64_t{last.VirtualAddress} + std::max(last.VirtualSize, last.RawSize), sectionAlign);
+    if (newAddress >= kAddressSpace) {
+      error = "no room for a new resource section in the image";
+      return false;
+    }
+    const uint32_t virtualAddress = static_cast<uint32_t>(newAddress);
     std::vector<uint8_t> section = BuildResourceSection(resources, virtualAddress);
+    if (virtualAddress + uint64_t{AlignUp(section.size(), sectionAlign)} > kAddressSpace) {
+      error = "no room for a new resource section in the image";
+      return false;
+    }
     const uint32_t virtualSize = static_cast<uint32_t>(section.size());
     section.resize(AlignUp(section.size(), fileAlign), 0);
     const uint32_t rawOffset = static_cast<uint32_t>(AlignUp(bytes.size(), fileAlign));

@@ -186,6 +186,21 @@ TEST(PeResources, RefusesSignedAndDamagedImages) {
   }
 }
 
+// A last section whose size takes it past 4 GiB of addresses: a new section
+// behind it would wrap around to an address inside it.
+TEST(PeResources, RefusesSectionsPastTheAddressSpace) {
+  std::vector<uint8_t> image = MakeImage(false, {{".rsrc", {}, 0, 2}}, SomeResources());
+  PeImage pe;
+  std::string error;
+  ASSERT_TRUE(pe.Parse(image, error));
+  const PeSection& last = pe.Sections().back();
+  StoreLe32(image, last.HeaderOffset + 8, 0xFFFFFFFFu - last.VirtualAddress + 0x100);
+  const std::vector<uint8_t> before = image;
+  EXPECT_FALSE(ReplaceResources(image, SomeResources(), error));
+  EXPECT_NE(error.find("past 4 GiB"), std::string::npos) << error;
+  EXPECT_EQ(image, before);
+}
+
 TEST(PeResources, DamagedDirectoriesAreRefused) {
   std::vector<uint8_t> image = MakeImage(true, {{".rsrc", {}, 0, 2}}, SomeResources());
   PeImage pe;
