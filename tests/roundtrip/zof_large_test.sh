@@ -18,18 +18,7 @@ if [ "$free_kib" -lt $((25 * 1024 * 1024)) ]; then
   echo "skipped: $((free_kib / 1024 / 1024)) GB free in $work, the test needs about 25 GB"
   exit 77
 fi
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-run() {
-  local expected=$1
-  shift
-  out=$("$@" 2>&1)
-  local code=$?
-  [ "$code" -eq "$expected" ] || fail "$* exited $code, expected $expected: $out"
-}
+. "$(dirname "${BASH_SOURCE[0]}")/zof_test_lib.sh"
 
 size=$((5 * 1024 * 1024 * 1024))
 marks="0 4294967295 4294967296 4294967297 4295032831 $((size - 1))"

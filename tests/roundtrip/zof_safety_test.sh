@@ -9,24 +9,7 @@ work=$2
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-# run CODE CMD...: runs the command, keeps its output in $out, checks the code.
-run() {
-  local expected=$1
-  shift
-  out=$("$@" 2>&1)
-  local code=$?
-  [ "$code" -eq "$expected" ] || fail "$* exited $code, expected $expected: $out"
-}
-no_temporary_files() {
-  local left
-  left=$(find . -name '*.zoftmp')
-  [ -z "$left" ] || fail "temporary files left: $left"
-}
+. "$(dirname "${BASH_SOURCE[0]}")/zof_test_lib.sh"
 
 echo "notes" >notes.txt
 
