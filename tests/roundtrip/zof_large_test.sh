@@ -7,6 +7,7 @@
 # less. Every large file is removed at the end.
 # Usage: zof_large_test.sh ZOF WORKDIR
 set -u
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/zof_test_lib.sh"
 zof=$1
 work=$2
 rm -rf "$work"
@@ -18,7 +19,6 @@ if [ "$free_kib" -lt $((25 * 1024 * 1024)) ]; then
   echo "skipped: $((free_kib / 1024 / 1024)) GB free in $work, the test needs about 25 GB"
   exit 77
 fi
-. "$(dirname "${BASH_SOURCE[0]}")/zof_test_lib.sh"
 
 size=$((5 * 1024 * 1024 * 1024))
 marks="0 4294967295 4294967296 4294967297 4295032831 $((size - 1))"
