@@ -28,7 +28,6 @@ class BinaryTreeMatchFinder {
         depth_(depth),
         nice_(niceLength),
         head_(MakeZeroedArray<uint32_t>(size_t(1) << hashBits)),
-        pair_(MakeZeroedArray<uint32_t>(size_t(1) << 16)),
         tree_(MakeZeroedArray<uint32_t>(size_t(2) * lz::kWindowSize)) {}
 
   void SetBuffer(const uint8_t* buffer, uint32_t bufferBase) {
@@ -39,7 +38,7 @@ class BinaryTreeMatchFinder {
 
   void Insert(uint32_t pos, uint32_t available) {
     const uint8_t* cur = buffer_ + (pos - base_);
-    pair_[Pair(cur)] = pos;
+    pairs_.Insert(cur, pos);
     if (available < 3) return;
     Walk(pos, cur, available, 0, nullptr, 0);
   }
@@ -48,9 +47,7 @@ class BinaryTreeMatchFinder {
     const uint8_t* cur = buffer_ + (pos - base_);
     int n = 0;
     if (available < 2) return 0;
-    uint32_t p2 = pair_[Pair(cur)];
-    pair_[Pair(cur)] = pos;
-    if (p2 >= minPos && p2 < pos && pos - p2 <= 256 && maxLength >= 2) out[n++] = {2, pos - p2};
+    n = pairs_.Find(cur, pos, minPos, maxLength, out, n);
     if (available < 3) return n;
     return Walk(pos, cur, available, minPos, out, n, maxLength);
   }
@@ -58,7 +55,7 @@ class BinaryTreeMatchFinder {
   void Rebase(uint32_t delta) {
     auto shift = [delta](uint32_t& v) { v = v > delta ? v - delta : 0; };
     for (size_t i = 0; i < (size_t(1) << hashBits_); ++i) shift(head_[i]);
-    for (size_t i = 0; i < (1u << 16); ++i) shift(pair_[i]);
+    pairs_.Rebase(delta);
     for (size_t i = 0; i < size_t(2) * lz::kWindowSize; ++i) shift(tree_[i]);
   }
 
@@ -122,7 +119,6 @@ class BinaryTreeMatchFinder {
     uint32_t v = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
     return (v * 2654435761u) >> (32 - hashBits_);
   }
-  static uint32_t Pair(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
 
   int hashBits_;
   int depth_;
@@ -130,7 +126,7 @@ class BinaryTreeMatchFinder {
   const uint8_t* buffer_ = nullptr;
   uint32_t base_ = 0;
   ZeroedArray<uint32_t> head_;
-  ZeroedArray<uint32_t> pair_;
+  MatchPairTable pairs_;
   // Two slots per window position: [0] the subtree of greater strings,
   // [1] that of smaller ones.
   ZeroedArray<uint32_t> tree_;

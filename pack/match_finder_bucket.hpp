@@ -28,8 +28,7 @@ class BucketMatchFinder {
                                 : ways),
         nice_(niceLength),
         good_(goodLength),
-        buckets_(MakeZeroedArray<uint32_t>((size_t(1) << hashBits) * size_t(ways_))),
-        pair_(MakeZeroedArray<uint32_t>(size_t(1) << 16)) {}
+        buckets_(MakeZeroedArray<uint32_t>((size_t(1) << hashBits) * size_t(ways_))) {}
 
   void SetBuffer(const uint8_t* buffer, uint32_t bufferBase) {
     buffer_ = buffer;
@@ -39,7 +38,7 @@ class BucketMatchFinder {
 
   void Insert(uint32_t pos, uint32_t available) {
     const uint8_t* p = buffer_ + (pos - base_);
-    pair_[Pair(p)] = pos;
+    pairs_.Insert(p, pos);
     if (available < 4) return;
     Push(Bucket(p), pos);
   }
@@ -48,13 +47,8 @@ class BucketMatchFinder {
     const uint8_t* cur = buffer_ + (pos - base_);
     int n = 0;
     if (available < 2) return 0;
-    uint32_t best = 1;
-    uint32_t p2 = pair_[Pair(cur)];
-    pair_[Pair(cur)] = pos;
-    if (p2 >= minPos && p2 < pos && pos - p2 <= 256 && maxLength >= 2) {
-      out[n++] = {2, pos - p2};
-      best = 2;
-    }
+    n = pairs_.Find(cur, pos, minPos, maxLength, out, n);
+    uint32_t best = n > 0 ? 2 : 1;
     if (available < 4) return n;
     uint32_t* bucket = Bucket(cur);
     uint32_t candidates[kMaxWays];
@@ -84,7 +78,7 @@ class BucketMatchFinder {
     auto shift = [delta](uint32_t& v) { v = v > delta ? v - delta : 0; };
     const size_t slots = (size_t(1) << hashBits_) * size_t(ways_);
     for (size_t i = 0; i < slots; ++i) shift(buckets_[i]);
-    for (size_t i = 0; i < (1u << 16); ++i) shift(pair_[i]);
+    pairs_.Rebase(delta);
   }
 
  private:
@@ -97,7 +91,6 @@ class BucketMatchFinder {
     for (int i = ways_ - 1; i > 0; --i) bucket[i] = bucket[i - 1];
     bucket[0] = pos;
   }
-  static uint32_t Pair(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
 
   int hashBits_;
   int ways_;
@@ -106,5 +99,5 @@ class BucketMatchFinder {
   const uint8_t* buffer_ = nullptr;
   uint32_t base_ = 0;
   ZeroedArray<uint32_t> buckets_;
-  ZeroedArray<uint32_t> pair_;
+  MatchPairTable pairs_;
 };

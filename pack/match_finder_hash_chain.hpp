@@ -11,13 +11,9 @@
 #include <cstring>
 #include <memory>
 
+#include "pack/match_pair_table.hpp"
 #include "pack/zeroed_array.hpp"
 #include "unpack/lz_tables.hpp"
-
-struct LzMatch {
-  uint32_t Length;
-  uint32_t Distance;
-};
 
 // Length of the common run of a and b, at most limit; both must be readable
 // for limit bytes.
@@ -49,7 +45,6 @@ class HashChainMatchFinder {
         nice_(niceLength),
         good_(goodLength),
         head_(MakeZeroedArray<uint32_t>(size_t(1) << hashBits)),
-        pair_(MakeZeroedArray<uint32_t>(size_t(1) << 16)),
         chain_(MakeZeroedArray<uint32_t>(lz::kWindowSize)) {}
 
   void SetBuffer(const uint8_t* buffer, uint32_t bufferBase) {
@@ -62,7 +57,7 @@ class HashChainMatchFinder {
   // Inserts pos (available: bytes of data from pos on, at least 2).
   void Insert(uint32_t pos, uint32_t available) {
     const uint8_t* p = buffer_ + (pos - base_);
-    pair_[Pair(p)] = pos;
+    pairs_.Insert(p, pos);
     if (available < static_cast<uint32_t>(hashBytes_)) return;
     uint32_t& h = head_[Hash(p)];
     chain_[pos & lz::kWindowMask] = h;
@@ -76,13 +71,8 @@ class HashChainMatchFinder {
     const uint8_t* cur = buffer_ + (pos - base_);
     int n = 0;
     if (available < 2) return 0;
-    uint32_t best = 1;
-    uint32_t p2 = pair_[Pair(cur)];
-    pair_[Pair(cur)] = pos;
-    if (p2 >= minPos && p2 < pos && pos - p2 <= 256 && maxLength >= 2) {
-      out[n++] = {2, pos - p2};
-      best = 2;
-    }
+    n = pairs_.Find(cur, pos, minPos, maxLength, out, n);
+    uint32_t best = n > 0 ? 2 : 1;
     if (available < static_cast<uint32_t>(hashBytes_)) return n;
     uint32_t& h = head_[Hash(cur)];
     uint32_t cand = h;
@@ -116,7 +106,7 @@ class HashChainMatchFinder {
   void Rebase(uint32_t delta) {
     auto shift = [delta](uint32_t& v) { v = v > delta ? v - delta : 0; };
     for (size_t i = 0; i < (size_t(1) << hashBits_); ++i) shift(head_[i]);
-    for (size_t i = 0; i < (1u << 16); ++i) shift(pair_[i]);
+    pairs_.Rebase(delta);
     for (size_t i = 0; i < lz::kWindowSize; ++i) shift(chain_[i]);
   }
 
@@ -130,7 +120,6 @@ class HashChainMatchFinder {
     }
     return (v * 2654435761u) >> (32 - hashBits_);
   }
-  static uint32_t Pair(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
 
   int hashBits_;
   int hashBytes_;
@@ -140,6 +129,6 @@ class HashChainMatchFinder {
   const uint8_t* buffer_ = nullptr;
   uint32_t base_ = 0;
   ZeroedArray<uint32_t> head_;
-  ZeroedArray<uint32_t> pair_;
+  MatchPairTable pairs_;
   ZeroedArray<uint32_t> chain_;
 };
