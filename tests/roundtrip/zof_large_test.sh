@@ -7,12 +7,7 @@
 # less. Every large file is removed at the end.
 # Usage: zof_large_test.sh ZOF WORKDIR
 set -u
-. "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/zof_test_lib.sh"
-zof=$1
-work=$2
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work" || exit 1
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/zof_test_lib.sh" "$@"
 trap 'cd / && rm -rf "$work"' EXIT
 free_kib=$(df -Pk . | awk 'NR == 2 { print $4 }')
 if [ "$free_kib" -lt $((25 * 1024 * 1024)) ]; then

@@ -4,12 +4,7 @@
 # names that are not UTF-8, and control characters in what zof prints.
 # Usage: zof_safety_test.sh ZOF WORKDIR
 set -u
-. "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/zof_test_lib.sh"
-zof=$1
-work=$2
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work" || exit 1
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/zof_test_lib.sh" "$@"
 
 echo "notes" >notes.txt
 

@@ -4,12 +4,7 @@
 # refusals that leave the archive as it was, and an interrupted update.
 # Usage: zof_update_test.sh ZOF WORKDIR
 set -u
-. "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/zof_test_lib.sh"
-zof=$1
-work=$2
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work" || exit 1
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/zof_test_lib.sh" "$@"
 # same_tree ARCHIVE DIR [PASSWORD]: the archive extracts to exactly DIR's files.
 same_tree() {
   rm -rf out

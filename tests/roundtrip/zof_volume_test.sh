@@ -6,12 +6,7 @@
 # leaves an older set as it was and no temporary file.
 # Usage: zof_volume_test.sh ZOF WORKDIR
 set -u
-. "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/zof_test_lib.sh"
-zof=$1
-work=$2
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work" || exit 1
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/zof_test_lib.sh" "$@"
 # exact_sizes SIZE FILE...: every file but the last has SIZE bytes.
 exact_sizes() {
   local size=$1
