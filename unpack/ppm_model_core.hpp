@@ -22,6 +22,16 @@ struct SeeContext {
   uint8_t Count;
 };
 
+// The 64-bit builds take the faster forms of the state scans (symbol search
+// 8 states at a time with SSE2, masked lists built without a branch per
+// state); the i686 module keeps the compact forms. Both code the same model.
+#if defined(__x86_64__) || defined(_M_X64)
+#define ZOF_PPM_FAST 1
+#include <emmintrin.h>
+#else
+#define ZOF_PPM_FAST 0
+#endif
+
 #if defined(__GNUC__)
 #define ZOF_PPM_STEP __attribute__((always_inline)) inline
 #else
@@ -123,11 +133,39 @@ class PpmModelCore : private PpmModelState {
     memcpy(B + a, B + b, 6);
     memcpy(B + b, t, 6);
   }
+  // The first of count states (from the state at first on) whose symbol is
+  // symbol, or 0 when none is.
+  uint32_t FindState(uint32_t first, uint32_t count, uint8_t symbol) const {
+    uint32_t i = 0;
+#if ZOF_PPM_FAST
+    // 8 states are 48 bytes; bit 6 * j of the compared bytes is state j's symbol.
+    const __m128i key = _mm_set1_epi8(static_cast<char>(symbol));
+    for (; i + 8 <= count; i += 8) {
+      const uint8_t* q = B + first + 6 * i;
+      const uint64_t m0 = static_cast<uint32_t>(_mm_movemask_epi8(
+          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), key)));
+      const uint64_t m1 = static_cast<uint32_t>(_mm_movemask_epi8(
+          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16)), key)));
+      const uint64_t m2 = static_cast<uint32_t>(_mm_movemask_epi8(
+          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 32)), key)));
+      const uint64_t hits = (m0 | m1 << 16 | m2 << 32) & 0x041041041041ull;
+      if (hits != 0) return first + 6 * i + static_cast<uint32_t>(__builtin_ctzll(hits));
+    }
+#endif
+    for (; i < count; i++) {
+      if (B[first + 6 * i] == symbol) return first + 6 * i;
+    }
+    return 0;
+  }
   void Prefetch(uint32_t ref) const {
     if (ref <= Arena.End) __builtin_prefetch(B + ref);
   }
-  bool ValidRef(uint32_t ref) const { return ref > Arena.TextPos && ref <= Arena.End; }
-  void ClearMask() { memset(Mask, 0, sizeof(Mask)); }
+  bool ValidRef(uint32_t ref) const {
+    return ref > Arena.TextPos && ref <= Arena.End;
+  }
+  void ClearMask() {
+    memset(Mask, 0, sizeof(Mask));
+  }
 
   void Restart();
   // The steps of one symbol, inlined into CodeSymbol: the model is

@@ -3,6 +3,44 @@
 #pragma once
 #include "unpack/ppm_model_core.hpp"
 
+#if ZOF_PPM_FAST
+namespace ppm {
+
+// The states from p to end whose symbol is unmasked (mask[symbol] !=
+// stamp), in order, into list, with the running sum of their frequencies
+// into sums; returns how many. Every state is written, and only an unmasked
+// one advances the lists, so no branch depends on the mask. Kept out of line:
+// inside the model's one large step function the loop loses its registers.
+[[gnu::noinline]] inline size_t ListUnmasked(uint8_t* p, uint8_t* const end, const uint8_t* mask,
+                                             uint8_t stamp, uint8_t** list, uint32_t* sums) {
+  size_t kept = 0;
+  uint32_t sum = 0;
+  if (((end - p) / 6 & 1) != 0) {
+    const uint32_t keep = mask[p[0]] != stamp ? 1u : 0u;
+    list[0] = p;
+    sum = p[1] & (0u - keep);
+    sums[0] = sum;
+    kept = keep;
+    p += 6;
+  }
+  for (; p != end; p += 12) {
+    const uint32_t keep0 = mask[p[0]] != stamp ? 1u : 0u;
+    const uint32_t keep1 = mask[p[6]] != stamp ? 1u : 0u;
+    list[kept] = p;
+    sum += p[1] & (0u - keep0);
+    sums[kept] = sum;
+    kept += keep0;
+    list[kept] = p + 6;
+    sum += p[7] & (0u - keep1);
+    sums[kept] = sum;
+    kept += keep1;
+  }
+  return kept;
+}
+
+}  // namespace ppm
+#endif
+
 template <class Coder>
 void PpmModelCore<Coder>::StartModel(uint32_t memMiB, int order) {
   Arena.Start(memMiB);
@@ -206,16 +244,31 @@ bool PpmModelCore<Coder>::MaskedContext(int target) {
     if (scale == 0) scale = 1;
   }
 
+  const uint8_t* const mask = Mask;
+  const uint8_t stamp = MaskStamp;
+  uint8_t* list[256];
+  uint32_t hi = 0;
+#if ZOF_PPM_FAST
+  // The unmasked states in order with the running sum of their frequencies,
+  // without a branch per state: every state is written to the list, and only
+  // an unmasked one advances it. All states are scanned; should more than d
+  // be unmasked, only the first d take part.
+  uint32_t sums[256];
+  uint8_t* const first = B + States(Current);
+  const size_t kept = ppm::ListUnmasked(first, first + 6 * n, mask, stamp, list, sums);
+  hi = kept != 0 ? sums[kept - 1] : 0;
+  int k = static_cast<int>(kept);
+  if (k > d) {
+    k = d;
+    hi = sums[d - 1];
+  }
+#else
   // The unmasked states in order, without a branch per state: every state is
   // written to the list, and only an unmasked one advances it.
-  uint8_t* list[256];
   uint8_t** out = list;
   uint8_t** const full = list + d;
   uint8_t* p = B + States(Current);
   uint8_t* const end = p + 6 * n;
-  const uint8_t* const mask = Mask;
-  const uint8_t stamp = MaskStamp;
-  uint32_t hi = 0;
   do {
     const uint32_t keep = mask[p[0]] != stamp ? 1u : 0u;
     *out = p;
@@ -224,6 +277,7 @@ bool PpmModelCore<Coder>::MaskedContext(int target) {
     p += 6;
   } while (out != full && p != end);
   const int k = static_cast<int>(out - list);
+#endif
   scale += hi;
   if (!Rc.Split(scale)) return false;
   int pick = -1;
@@ -231,10 +285,16 @@ bool PpmModelCore<Coder>::MaskedContext(int target) {
   if constexpr (Coder::kDecoding) {
     if (!Rc.Below(scale)) return false;
     if (Rc.Below(hi)) {
+#if ZOF_PPM_FAST
+      for (pick = 0; !Rc.Below(sums[pick]); pick++) {
+      }
+      h = sums[pick];
+#else
       for (pick = 0;; pick++) {
         h += list[pick][1];
         if (Rc.Below(h)) break;
       }
+#endif
     }
   } else {
     for (int j = 0; j < k; j++) {
@@ -349,12 +409,8 @@ uint32_t PpmModelCore<Coder>::CreateSuccessors(bool skip, uint32_t p1) {
       } else {
         pc = Shorter(pc);
         if (NumStats(pc) != 1) {
-          p = States(pc);
-          uint32_t left = NumStats(pc);
-          while (Sym(p) != symbol) {
-            if (--left == 0) return 0;
-            p += 6;
-          }
+          p = FindState(States(pc), NumStats(pc), symbol);
+          if (p == 0) return 0;
         } else {
           p = OneState(pc);
         }
@@ -376,12 +432,8 @@ uint32_t PpmModelCore<Coder>::CreateSuccessors(bool skip, uint32_t p1) {
   uint8_t uFreq;
   if (NumStats(pc) != 1) {
     if (pc <= Arena.TextPos) return 0;
-    uint32_t q = States(pc);
-    uint32_t left = NumStats(pc);
-    while (Sym(q) != uSymbol) {
-      if (--left == 0) return 0;
-      q += 6;
-    }
+    uint32_t q = FindState(States(pc), NumStats(pc), uSymbol);
+    if (q == 0) return 0;
     int cf = Freq(q) - 1;
     int s0 = static_cast<int>(Total(pc)) - static_cast<int>(NumStats(pc)) - cf;
     int f;
@@ -425,11 +477,8 @@ void PpmModelCore<Coder>::Update() {
     } else {
       p = States(pc);
       if (Sym(p) != fsSymbol) {
-        uint32_t left = NumStats(pc);
-        do {
-          p += 6;
-        } while (Sym(p) != fsSymbol && --left > 1);
-        if (Sym(p) != fsSymbol) goto restart;
+        p = FindState(p + 6, NumStats(pc) - 1, fsSymbol);
+        if (p == 0) goto restart;
         if (Freq(p) >= Freq(p - 6)) {
           SwapStates(p, p - 6);
           p -= 6;
