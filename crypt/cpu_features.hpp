@@ -9,6 +9,7 @@ struct CpuFeatures {
   bool pclmul = false;  // carry-less multiplication (CRC-32 folding)
   bool aes = false;     // AES round instructions
   bool sha = false;     // SHA-1/SHA-256 instructions
+  bool bmi2 = false;    // shifts without flags (64-bit builds only: the LZ loop)
 };
 
 // Detected on first call.

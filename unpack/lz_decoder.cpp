@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "crypt/cpu_features.hpp"
 #include "platform/heap.hpp"
 #include "unpack/ppm_tables.hpp"
 
@@ -20,7 +21,11 @@ constexpr uint32_t kFlushMargin = lz::kMaxLzMatchLength;
 
 }  // namespace
 
-LzDecoder::LzDecoder(DecoderIo& io) : Io(io), Input(&io) {}
+LzDecoder::LzDecoder(DecoderIo& io) : Io(io), Input(&io) {
+#if ZOF_LZ_BMI2_PATH
+  UseBmi2 = GetCpuFeatures().bmi2;
+#endif
+}
 
 LzDecoder::~LzDecoder() {
   if (Window != nullptr) FreeMemory(Window);

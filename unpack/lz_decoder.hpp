@@ -57,6 +57,15 @@
 #define ZOF_LZ_NARROW_BITS 0
 #endif
 
+// x86-64 builds compile the symbol loop a second time for processors with
+// BMI2, whose shifts by a register are single instructions that leave the flags
+// alone; the loop's bit buffer shifts on every symbol.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZOF_LZ_BMI2_PATH 1
+#else
+#define ZOF_LZ_BMI2_PATH 0
+#endif
+
 class LzDecoder {
  public:
   explicit LzDecoder(DecoderIo& io);
@@ -100,6 +109,13 @@ class LzDecoder {
   // Decodes LZ symbols while no refill or flush is due; stops after symbol
   // 256 or 257 (consumed) so that the caller can handle them.
   RunStop DecodeLzRun();
+  // DecodeLzRun's body, and its copy built for BMI2.
+  RunStop DecodeLzRunBody();
+#if ZOF_LZ_BMI2_PATH
+  RunStop DecodeLzRunBmi2();
+  // Chosen when the decoder is made (GetCpuFeatures()).
+  bool UseBmi2 = false;
+#endif
   // After symbol 256: false when the loop must be left.
   bool EndOfBlock();
   // The code-length section of a block (or the start of a PPM block).

@@ -105,7 +105,8 @@ constexpr bool kWideCopy = sizeof(void*) >= 8;
 // was: the chunk is merged with the bytes already there, so nothing behind the
 // copy changes (they may be unflushed output, or history that a distance of
 // nearly the window size still reaches). Both runs lie 16 bytes apart or more.
-inline void MergeChunk(uint8_t* d, const uint8_t* s, uint32_t length) {
+inline __attribute__((always_inline)) void MergeChunk(uint8_t* d, const uint8_t* s,
+                                                      uint32_t length) {
   // 16 bytes of 0xFF, then 16 zero bytes: the mask of length bytes starts at 16 - length.
   static constexpr uint8_t kMask[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -121,7 +122,8 @@ inline void MergeChunk(uint8_t* d, const uint8_t* s, uint32_t length) {
 // Window[w + i] = Window[w - distance + i] for i in 0..length-1, in order
 // (length >= 2). Chunked copies may read and rewrite up to 15 bytes behind the
 // window end (LzDecoder::kWindowSlack).
-inline void CopyInWindow(uint8_t* window, uint32_t w, uint32_t distance, uint32_t length) {
+inline __attribute__((always_inline)) void CopyInWindow(uint8_t* window, uint32_t w,
+                                                        uint32_t distance, uint32_t length) {
   uint32_t src = (w - distance) & kWindowMask;
   if (src + length <= kWindowSize && w + length <= kWindowSize) {
     uint8_t* d = window + w;
@@ -185,6 +187,20 @@ inline void CopyInWindow(uint8_t* window, uint32_t w, uint32_t distance, uint32_
 }  // namespace
 
 LzDecoder::RunStop LzDecoder::DecodeLzRun() {
+#if ZOF_LZ_BMI2_PATH
+  if (UseBmi2) return DecodeLzRunBmi2();
+#endif
+  return DecodeLzRunBody();
+}
+
+#if ZOF_LZ_BMI2_PATH
+// The same loop; the compiler may use BMI1 and BMI2 instructions in it.
+__attribute__((target("bmi,bmi2"))) LzDecoder::RunStop LzDecoder::DecodeLzRunBmi2() {
+  return DecodeLzRunBody();
+}
+#endif
+
+inline __attribute__((always_inline)) LzDecoder::RunStop LzDecoder::DecodeLzRunBody() {
   const uint8_t* const in = Input.Buffer;
   uint8_t* const window = Window;
   InputBits bits{0, 0, in + Input.BytePos};

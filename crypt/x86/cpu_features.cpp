@@ -20,7 +20,12 @@ CpuFeatures Detect() {
   f.ssse3 = (ecx & (1u << 9)) != 0;
   f.sse41 = (ecx & (1u << 19)) != 0;
   f.aes = (ecx & (1u << 25)) != 0;
-  if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) f.sha = (ebx & (1u << 29)) != 0;
+  if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) {
+    f.sha = (ebx & (1u << 29)) != 0;
+#if defined(__x86_64__)
+    f.bmi2 = (ebx & (1u << 3)) != 0 && (ebx & (1u << 8)) != 0;  // BMI1 and BMI2
+#endif
+  }
   // The SHA path also needs SSSE3 (byte shuffles) and SSE4.1.
   if (!f.ssse3 || !f.sse41) f.sha = false;
 #endif
@@ -51,6 +56,9 @@ void LimitCpuFeatures(const CpuFeatures& allowed) {
   a.pclmul = d.pclmul && allowed.pclmul;
   a.aes = d.aes && allowed.aes;
   a.sha = d.sha && allowed.sha;
+#if defined(__x86_64__)
+  a.bmi2 = d.bmi2 && allowed.bmi2;
+#endif
 }
 
 void RestoreCpuFeatures() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "crypt/cpu_features.hpp"
 #include "tests/streams/lz_stream_writer.hpp"
 #include "tests/streams/memory_decoder_io.hpp"
 #include "tests/streams/random_lz_stream.hpp"
@@ -42,18 +43,32 @@ std::vector<uint8_t> Bytes(const std::string& text) {
 
 // ---- Random valid streams ----
 
+// Limits the processor's extensions to none while it lives, so that a decoder
+// made meanwhile takes the portable symbol loop.
+struct PortableOnly {
+  explicit PortableOnly(bool on) {
+    if (on) LimitCpuFeatures(CpuFeatures());
+  }
+  ~PortableOnly() { RestoreCpuFeatures(); }
+};
+
 TEST(LzDecoderRandom, SingleEntriesInAnyPieceSize) {
   for (uint32_t seed = 1; seed <= 40; ++seed) {
     RandomLzStream generator(seed);
     RandomEntry entry = generator.Entry(2000 + static_cast<int>(seed) * 50, false);
     ASSERT_EQ(generator.Writer.Error, "") << "seed " << seed;
-    for (int piece : {1 << 30, 1, 16, 1000}) {
-      Harness h(piece);
-      std::vector<uint8_t> out =
-          h.Run(entry.Packed, static_cast<int64_t>(entry.Expected.size()), false);
-      ASSERT_EQ(out.size(), entry.Expected.size()) << "seed " << seed << " piece " << piece;
-      ASSERT_TRUE(out == entry.Expected) << "seed " << seed << " piece " << piece;
-      EXPECT_TRUE(h.Io.RequestsAligned);
+    for (bool portable : {false, true}) {
+      PortableOnly paths(portable);
+      for (int piece : {1 << 30, 1, 16, 1000}) {
+        Harness h(piece);
+        std::vector<uint8_t> out =
+            h.Run(entry.Packed, static_cast<int64_t>(entry.Expected.size()), false);
+        ASSERT_EQ(out.size(), entry.Expected.size())
+            << "seed " << seed << " piece " << piece << " portable " << portable;
+        ASSERT_TRUE(out == entry.Expected)
+            << "seed " << seed << " piece " << piece << " portable " << portable;
+        EXPECT_TRUE(h.Io.RequestsAligned);
+      }
     }
   }
 }

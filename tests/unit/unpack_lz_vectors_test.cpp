@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "crypt/cpu_features.hpp"
 #include "tests/streams/memory_decoder_io.hpp"
 #include "unpack/lz_decoder.hpp"
 
@@ -30,20 +31,25 @@ TEST_P(LzVectorTest, DecodesExactly) {
   ASSERT_FALSE(stream.empty());
   ASSERT_FALSE(expected.empty());
 
-  MemoryDecoderIo io(stream, GetParam().PieceSize);
-  LzDecoder decoder(io);
-  decoder.AllocateWindow();
-  decoder.SetUnpackedSize(static_cast<int64_t>(expected.size()));
-  decoder.Decode(29, false);
-  ASSERT_EQ(io.Output.size(), expected.size());
-  EXPECT_TRUE(io.Output == expected);
-  EXPECT_EQ(decoder.ProducedSize(), static_cast<int64_t>(expected.size()));
+  // With the processor's extensions, then with the portable symbol loop.
+  for (bool portable : {false, true}) {
+    if (portable) LimitCpuFeatures(CpuFeatures());
+    MemoryDecoderIo io(stream, GetParam().PieceSize);
+    LzDecoder decoder(io);
+    RestoreCpuFeatures();
+    decoder.AllocateWindow();
+    decoder.SetUnpackedSize(static_cast<int64_t>(expected.size()));
+    decoder.Decode(29, false);
+    ASSERT_EQ(io.Output.size(), expected.size()) << "portable " << portable;
+    EXPECT_TRUE(io.Output == expected) << "portable " << portable;
+    EXPECT_EQ(decoder.ProducedSize(), static_cast<int64_t>(expected.size()));
 
-  // The same decoder again (non-solid start), version 36.
-  io.SetInput(stream);
-  io.Output.clear();
-  decoder.Decode(36, false);
-  EXPECT_TRUE(io.Output == expected);
+    // The same decoder again (non-solid start), version 36.
+    io.SetInput(stream);
+    io.Output.clear();
+    decoder.Decode(36, false);
+    EXPECT_TRUE(io.Output == expected) << "portable " << portable;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, LzVectorTest,
