@@ -29,6 +29,41 @@ const StandardFilter* StandardFilterOf(FilterKind kind) {
   return nullptr;
 }
 
+// 64-bit little-endian targets jump straight to the first marker of eight
+// bytes: the lowest byte flagged by the carry test is always a marker (only
+// bytes above a marker can be flagged wrongly). Others step to it byte by byte.
+#if UINTPTR_MAX > 0xFFFFFFFFu && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+void X86Decode(uint8_t* data, uint32_t size, uint32_t offset, bool jumpsToo) {
+  if (size >= kFilterMaxInPlaceBlock || int32_t(size) < 4) return;
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  // An opcode needs its four operand bytes inside the data.
+  const uint32_t end = size - 4;
+  uint32_t pos = 0;
+  while (pos + 8 <= size) {
+    uint64_t v;
+    memcpy(&v, data + pos, 8);
+    const uint64_t x = jumpsToo ? (v | kOnes) ^ (kOnes * 0xE9) : v ^ (kOnes * 0xE8);
+    const uint64_t flagged = (x - kOnes) & ~x & (kOnes * 0x80);
+    if (flagged == 0) {
+      pos += 8;
+      continue;
+    }
+    pos += uint32_t(__builtin_ctzll(flagged)) >> 3;
+    if (pos >= end) return;
+    ++pos;
+    StoreLe32(data + pos, X86DecodeOperand(LoadLe32(data + pos), pos + offset));
+    pos += 4;
+  }
+  const uint8_t second = jumpsToo ? 0xE9 : 0xE8;
+  while (pos < end) {
+    uint8_t b = data[pos++];
+    if (b != 0xE8 && b != second) continue;
+    StoreLe32(data + pos, X86DecodeOperand(LoadLe32(data + pos), pos + offset));
+    pos += 4;
+  }
+}
+#else
 namespace {
 
 // Whether any of the eight bytes of v is an operand marker (0xE8, or 0xE8 and
@@ -58,6 +93,7 @@ void X86Decode(uint8_t* data, uint32_t size, uint32_t offset, bool jumpsToo) {
     pos += 4;
   }
 }
+#endif
 
 void Ia64Decode(uint8_t* data, uint32_t size, uint32_t offset) {
   Ia64ForEachBranch(data, size, offset, [](uint8_t* bundle, uint32_t bit, uint32_t off) {
