@@ -101,9 +101,50 @@ void Ia64Decode(uint8_t* data, uint32_t size, uint32_t offset) {
   });
 }
 
+#if UINTPTR_MAX > 0xFFFFFFFFu
+namespace {
+
+// Up to four channels restored side by side, byte after byte of the output:
+// each channel's chain stays in a register and the chains overlap. (32-bit
+// builds, the size-bound module among them, restore one channel after the
+// other.)
+template <uint32_t N>
+void DeltaDecodeSideBySide(const uint8_t* memory, uint8_t* dest, uint32_t size) {
+  const uint32_t rows = size / N, rest = size % N;
+  // Channel j has one byte per whole row, and one more when j < rest.
+  const uint8_t* src[4] = {memory};
+  for (uint32_t j = 1; j < N; ++j) src[j] = src[j - 1] + rows + (j - 1 < rest);
+  const uint8_t *s0 = src[0], *s1 = src[1], *s2 = src[2], *s3 = src[3];
+  uint8_t p0 = 0, p1 = 0, p2 = 0, p3 = 0;
+  for (uint32_t n = 0; n < rows; ++n) {
+    uint8_t* d = dest + size_t(n) * N;
+    d[0] = p0 = uint8_t(p0 - s0[n]);
+    if constexpr (N > 1) d[1] = p1 = uint8_t(p1 - s1[n]);
+    if constexpr (N > 2) d[2] = p2 = uint8_t(p2 - s2[n]);
+    if constexpr (N > 3) d[3] = p3 = uint8_t(p3 - s3[n]);
+  }
+  const uint8_t prev[4] = {p0, p1, p2, p3};
+  for (uint32_t j = 0; j < rest; ++j) dest[size_t(rows) * N + j] = uint8_t(prev[j] - src[j][rows]);
+}
+
+}  // namespace
+#endif
+
 void DeltaDecode(uint8_t* memory, uint32_t size, uint32_t channels) {
   if (size >= kFilterMaxSplitBlock) return;
   uint8_t* dest = memory + size;
+#if UINTPTR_MAX > 0xFFFFFFFFu
+  switch (channels) {
+    case 1:
+      return DeltaDecodeSideBySide<1>(memory, dest, size);
+    case 2:
+      return DeltaDecodeSideBySide<2>(memory, dest, size);
+    case 3:
+      return DeltaDecodeSideBySide<3>(memory, dest, size);
+    case 4:
+      return DeltaDecodeSideBySide<4>(memory, dest, size);
+  }
+#endif
   uint32_t k = 0;
   // Channels at or past the size have no bytes.
   uint32_t used = channels < size ? channels : size;

@@ -161,10 +161,16 @@ TEST(FilterTransforms, OurProgramsMatchTheNativeTransforms) {
     FilterKind kind = jumps ? FilterKind::X86CallsJumps : FilterKind::X86Calls;
     EXPECT_EQ(Interpreted(X86Program(jumps), sparse), Native(kind, sparse)) << jumps;
   }
-  for (uint32_t channels : {1u, 3u, 4u, 7u}) {
-    Bytes data = Random(3001, channels);
-    EXPECT_EQ(Interpreted(DeltaProgram(), data, channels),
-              Native(FilterKind::Delta, data, channels));
+  // Delta: every channel count the native transform restores side by side and
+  // one it does not, sizes that leave a partial last row or fewer bytes than
+  // channels.
+  for (uint32_t channels : {1u, 2u, 3u, 4u, 7u}) {
+    for (size_t size : {3001u, 3002u, 3003u, 1u, 2u, 3u}) {
+      Bytes data = Random(size, channels);
+      EXPECT_EQ(Interpreted(DeltaProgram(), data, channels),
+                Native(FilterKind::Delta, data, channels))
+          << channels << " " << size;
+    }
   }
   Bytes text = Random(4000, 9);
   for (size_t i = 0; i < text.size(); i += 5) text[i] = 2;
