@@ -37,7 +37,7 @@ class HuffmanTable {
   // (symbol << 4) | length for codes of at most kQuickBits bits, 0 otherwise.
   uint16_t Quick[1 << kQuickBits] = {};
 
- private:
+  // Decode for codes longer than kQuickBits (Quick gives 0).
   uint32_t DecodeLong(uint32_t bits16, uint32_t* length) const;
 };
 

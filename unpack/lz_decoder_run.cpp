@@ -84,7 +84,22 @@ struct InputBits {
   }
   uint32_t Symbol(const HuffmanTable& table) {
     uint32_t length;
-    uint32_t symbol = table.Decode(Peek16(), &length);
+    uint32_t symbol;
+    if constexpr (kNarrow) {
+      symbol = table.Decode(Peek16(), &length);
+    } else {
+      // The quick entry indexed straight by the buffer's top bits, its length
+      // taken in a full register: the fewest steps between one symbol's bits
+      // and the next symbol's lookup.
+      const uint32_t entry = table.Quick[Buffer >> (kWordBits - HuffmanTable::kQuickBits)];
+      length = entry & 15;
+      symbol = entry >> 4;
+      if (__builtin_expect(length == 0, 0)) {
+        uint32_t longLength;
+        symbol = table.DecodeLong(Peek16(), &longLength);
+        length = longLength;
+      }
+    }
     Drop(length);
     return symbol;
   }
@@ -110,13 +125,15 @@ inline __attribute__((always_inline)) void MergeChunk(uint8_t* d, const uint8_t*
   // 16 bytes of 0xFF, then 16 zero bytes: the mask of length bytes starts at 16 - length.
   static constexpr uint8_t kMask[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  uint64_t source[2], old[2], mask[2];
-  memcpy(source, s, 16);
-  memcpy(old, d, 16);
-  memcpy(mask, kMask + 16 - length, 16);
-  source[0] = (source[0] & mask[0]) | (old[0] & ~mask[0]);
-  source[1] = (source[1] & mask[1]) | (old[1] & ~mask[1]);
-  memcpy(d, source, 16);
+  // One 16-byte value (kept in a vector register; arrays of two words made the
+  // compiler store the mask to the stack on every call).
+  typedef uint64_t Chunk __attribute__((vector_size(16)));
+  Chunk source, old, mask;
+  memcpy(&source, s, 16);
+  memcpy(&old, d, 16);
+  memcpy(&mask, kMask + 16 - length, 16);
+  source = (source & mask) | (old & ~mask);
+  memcpy(d, &source, 16);
 }
 
 // Window[w + i] = Window[w - distance + i] for i in 0..length-1, in order
