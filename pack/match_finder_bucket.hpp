@@ -40,10 +40,44 @@ class BucketMatchFinder {
     const uint8_t* p = buffer_ + (pos - base_);
     pairs_.Insert(p, pos);
     if (available < 4) return;
-    Push(Bucket(p), pos);
+    switch (ways_) {
+      case 2:
+        return Push<2>(Bucket(p), pos);
+      case 4:
+        return Push<4>(Bucket(p), pos);
+      case 8:
+        return Push<8>(Bucket(p), pos);
+      default:
+        return Push<0>(Bucket(p), pos);
+    }
   }
 
   int Find(uint32_t pos, uint32_t maxLength, uint32_t available, uint32_t minPos, LzMatch* out) {
+    switch (ways_) {
+      case 2:
+        return FindIn<2>(pos, maxLength, available, minPos, out);
+      case 4:
+        return FindIn<4>(pos, maxLength, available, minPos, out);
+      case 8:
+        return FindIn<8>(pos, maxLength, available, minPos, out);
+      default:
+        return FindIn<0>(pos, maxLength, available, minPos, out);
+    }
+  }
+
+  void Rebase(uint32_t delta) {
+    auto shift = [delta](uint32_t& v) { v = v > delta ? v - delta : 0; };
+    const size_t slots = (size_t(1) << hashBits_) * size_t(ways_);
+    for (size_t i = 0; i < slots; ++i) shift(buckets_[i]);
+    pairs_.Rebase(delta);
+  }
+
+ private:
+  // The search and the update for a bucket of kWays positions (0: ways_),
+  // made for the usual sizes so that their copies have a fixed length.
+  template <int kWays>
+  int FindIn(uint32_t pos, uint32_t maxLength, uint32_t available, uint32_t minPos, LzMatch* out) {
+    const int ways = kWays > 0 ? kWays : ways_;
     const uint8_t* cur = buffer_ + (pos - base_);
     int n = 0;
     if (available < 2) return 0;
@@ -51,12 +85,18 @@ class BucketMatchFinder {
     uint32_t best = n > 0 ? 2 : 1;
     if (available < 4) return n;
     uint32_t* bucket = Bucket(cur);
-    uint32_t candidates[kMaxWays];
-    memcpy(candidates, bucket, sizeof(uint32_t) * static_cast<size_t>(ways_));
-    Push(bucket, pos);
+    uint32_t candidates[kWays > 0 ? kWays : kMaxWays];
+    if constexpr (kWays > 0) {
+      memcpy(candidates, bucket, sizeof(candidates));
+      memcpy(bucket + 1, candidates, sizeof(candidates) - sizeof(uint32_t));
+      bucket[0] = pos;
+    } else {
+      memcpy(candidates, bucket, sizeof(uint32_t) * static_cast<size_t>(ways));
+      Push<0>(bucket, pos);
+    }
     const uint32_t lowest = pos > lz::kWindowSize - 1 ? pos - (lz::kWindowSize - 1) : 0;
     const uint32_t limitPos = minPos > lowest ? minPos : lowest;
-    int left = ways_;
+    int left = ways;
     for (int i = 0; i < left; ++i) {
       const uint32_t cand = candidates[i];
       // Newest first: an older one is out of reach too.
@@ -74,21 +114,21 @@ class BucketMatchFinder {
     return n;
   }
 
-  void Rebase(uint32_t delta) {
-    auto shift = [delta](uint32_t& v) { v = v > delta ? v - delta : 0; };
-    const size_t slots = (size_t(1) << hashBits_) * size_t(ways_);
-    for (size_t i = 0; i < slots; ++i) shift(buckets_[i]);
-    pairs_.Rebase(delta);
-  }
-
- private:
   uint32_t* Bucket(const uint8_t* p) const {
     uint32_t v;
     memcpy(&v, p, 4);
     return buckets_.get() + size_t((v * 2654435761u) >> (32 - hashBits_)) * size_t(ways_);
   }
+  // Puts pos at the front of the bucket; the oldest position falls out.
+  template <int kWays>
   void Push(uint32_t* bucket, uint32_t pos) const {
-    for (int i = ways_ - 1; i > 0; --i) bucket[i] = bucket[i - 1];
+    if constexpr (kWays > 1) {
+      uint32_t kept[kWays - 1];
+      memcpy(kept, bucket, sizeof(kept));
+      memcpy(bucket + 1, kept, sizeof(kept));
+    } else if constexpr (kWays == 0) {
+      for (int i = ways_ - 1; i > 0; --i) bucket[i] = bucket[i - 1];
+    }
     bucket[0] = pos;
   }
 
