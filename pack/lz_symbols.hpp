@@ -5,7 +5,6 @@
 // (263-270) or a length code with a distance code (271-298, with the long
 // distance length bonus). Parser and block coder share these rules.
 #pragma once
-#include <algorithm>
 #include <cstdint>
 
 #include "unpack/lz_tables.hpp"
@@ -37,9 +36,13 @@ struct LzCoderState {
   // Every copy leaves its distance at the front: a recent one moves there, a
   // new one is pushed (the last match again changes nothing either way).
   void Apply(uint32_t length, uint32_t distance) {
+    static_assert(lz::kRecentDistances == 4, "the shift below moves up to three distances");
     int i = RecentIndex(distance);
     if (i < 0) i = lz::kRecentDistances - 1;
-    for (; i > 0; --i) Recent[i] = Recent[i - 1];
+    const uint32_t r0 = Recent[0], r1 = Recent[1], r2 = Recent[2];
+    if (i >= 3) Recent[3] = r2;
+    if (i >= 2) Recent[2] = r1;
+    if (i >= 1) Recent[1] = r0;
     Recent[0] = distance;
     PrevLength = length;
   }
@@ -57,24 +60,34 @@ inline bool NewDistanceFits(uint32_t length, uint32_t distance) {
   return length >= lz::kMatchMinLength + LongDistanceBonus(distance) && length <= kLzMaxLength;
 }
 
-// Length code for value v (0..255) of the length tables.
+// Length code for value v (0..255) of the length tables: codes 0..7 are the
+// values themselves, then every power of two is split into four codes.
 inline int LengthSlot(uint32_t v) {
-  int slot = 0;
-  while (slot + 1 < lz::kLengthCodes && lz::kLengthBase[slot + 1] <= v) ++slot;
-  return slot;
+  if (v < 8) return static_cast<int>(v);
+  const int top = 31 - __builtin_clz(v);
+  return 4 * (top - 1) + static_cast<int>((v >> (top - 2)) & 3);
 }
 
-// Distance code for d = distance - 1.
+// Distance code for d = distance - 1: codes 0..3 are the values themselves,
+// then every power of two is split into two codes up to 2^17, then codes of
+// 2^16 and above 2^20 codes of 2^18 follow.
 inline int DistanceSlot(uint32_t d) {
-  const uint32_t* base = lz::kDistanceSlots.Base;
-  return static_cast<int>(std::upper_bound(base, base + lz::kDistanceCodes, d) - base) - 1;
+  constexpr uint32_t kWideFrom = lz::kDistanceSlots.Base[34];    // 2^17
+  constexpr uint32_t kWidestFrom = lz::kDistanceSlots.Base[48];  // 2^20
+  if (d < 4) return static_cast<int>(d);
+  if (d < kWideFrom) {
+    const int top = 31 - __builtin_clz(d);
+    return 2 * top + static_cast<int>((d >> (top - 1)) & 1);
+  }
+  if (d < kWidestFrom) return 34 + static_cast<int>((d - kWideFrom) >> 16);
+  return 48 + static_cast<int>((d - kWidestFrom) >> 18);
 }
 
 // Short-distance code for d = distance - 1 (0..255).
 inline int ShortDistanceSlot(uint32_t d) {
-  int slot = 0;
-  while (slot + 1 < lz::kShortDistanceCodes && lz::kShortDistanceBase[slot + 1] <= d) ++slot;
-  return slot;
+  if (d < 8) return static_cast<int>(d >> 2);
+  if (d < 192) return 31 - __builtin_clz(d) - 1;
+  return 7;
 }
 
 // One coded symbol with its extra fields.

@@ -16,6 +16,7 @@
 #include "pack/filter_encoder.hpp"
 #include "pack/huffman_builder.hpp"
 #include "pack/lz_encoder.hpp"
+#include "pack/lz_symbols.hpp"
 #include "tests/streams/memory_decoder_io.hpp"
 #include "tests/streams/memory_lz_decoder.hpp"
 #include "unpack/bit_reader.hpp"
@@ -245,6 +246,54 @@ uint64_t Kraft(const uint8_t* lengths, int n) {
     if (lengths[i]) sum += uint64_t(1) << (15 - lengths[i]);
   }
   return sum;
+}
+
+// The slot functions against the decoder's tables, for every value: the slot
+// is the one whose range holds the value.
+TEST(LzSymbols, SlotsHoldTheirValueForEveryLengthAndDistance) {
+  for (uint32_t v = 0; v < 256; ++v) {
+    const int slot = LengthSlot(v);
+    ASSERT_TRUE(slot >= 0 && slot < lz::kLengthCodes) << v;
+    ASSERT_LE(lz::kLengthBase[slot], v);
+    ASSERT_LT(v, lz::kLengthBase[slot] + (1u << lz::kLengthBits[slot])) << v;
+  }
+  for (uint32_t d = 0; d < 256; ++d) {
+    const int slot = ShortDistanceSlot(d);
+    ASSERT_TRUE(slot >= 0 && slot < lz::kShortDistanceCodes) << d;
+    ASSERT_LE(lz::kShortDistanceBase[slot], d);
+    ASSERT_LT(d, lz::kShortDistanceBase[slot] + (1u << lz::kShortDistanceBits[slot])) << d;
+  }
+  for (uint32_t d = 0; d < lz::kWindowSize; ++d) {
+    const int slot = DistanceSlot(d);
+    ASSERT_TRUE(slot >= 0 && slot < lz::kDistanceCodes) << d;
+    ASSERT_LE(lz::kDistanceSlots.Base[slot], d);
+    ASSERT_LT(d, lz::kDistanceSlots.Base[slot] + (1u << lz::kDistanceSlots.Bits[slot])) << d;
+  }
+}
+
+// Recent distances as the decoder keeps them: a copy moves its distance to
+// the front, a new distance pushes the oldest out.
+TEST(LzSymbols, CopiesMoveTheirDistanceToTheFront) {
+  struct Case {
+    uint32_t Distance;
+    uint32_t After[4];
+  } cases[] = {
+      {40, {40, 10, 20, 30}},  // the last one
+      {30, {30, 10, 20, 40}},  // the third
+      {20, {20, 10, 30, 40}},  // the second
+      {10, {10, 20, 30, 40}},  // the first: nothing moves
+      {99, {99, 10, 20, 30}},  // new
+  };
+  for (const Case& c : cases) {
+    LzCoderState state;
+    const uint32_t start[4] = {10, 20, 30, 40};
+    memcpy(state.Recent, start, sizeof(start));
+    state.Apply(5, c.Distance);
+    EXPECT_EQ(std::vector<uint32_t>(state.Recent, state.Recent + 4),
+              std::vector<uint32_t>(c.After, c.After + 4))
+        << c.Distance;
+    EXPECT_EQ(state.PrevLength, 5u);
+  }
 }
 
 TEST(HuffmanBuilder, LimitsSkewedCountsToFifteenBitsWithACompleteCode) {
