@@ -136,7 +136,18 @@ FileHeaderFields FieldsFor(const EntryInfo& info) {
 }  // namespace
 
 void ArchiveWriter::AddDirectory(const EntryInfo& info) {
-  WritePacked(true);
+  if (!poolEntries_.empty()) {
+    // Written in its turn behind the files packed ahead, which go on packing
+    // meanwhile (a tree of many folders would otherwise pack one folder at a
+    // time).
+    poolEntries_.push_back({info, true});
+    WritePacked(false);
+    return;
+  }
+  WriteDirectory(info);
+}
+
+void ArchiveWriter::WriteDirectory(const EntryInfo& info) {
   FileHeaderFields fields = FieldsFor(info);
   fields.Flags |= FileDirectoryMask;
   // DOS attributes mark a directory with 0x10; a Unix mode has its own type bits.
@@ -234,7 +245,7 @@ bool ArchiveWriter::AddFile(const EntryInfo& info, int64_t size, const EntryRead
     }
     if (pool_) {
       pool_->Submit(std::move(data));
-      poolEntries_.push_back(info);
+      poolEntries_.push_back({info, false});
       WritePacked(false);
       return true;
     }
@@ -267,18 +278,22 @@ bool ArchiveWriter::WriteWholeEntry(const EntryInfo& info, const std::vector<uin
 }
 
 void ArchiveWriter::WritePacked(bool all) {
-  if (!pool_) return;
+  if (!pool_ || poolEntries_.empty()) return;
   // Bounds of what is packed ahead: enough entries to keep every worker busy
   // between two entries that are written, and bytes in proportion.
   const size_t threads = static_cast<size_t>(options_.Threads);
   const size_t maxEntries = kPackAheadEntriesPerThread * threads;
   const uint64_t maxBytes = kPackAheadBytesPerThread * threads;
-  while (pool_->Pending() > 0 &&
-         (all || pool_->Pending() > maxEntries || pool_->PendingBytes() > maxBytes)) {
-    std::unique_ptr<EntryPackPool::Job> job = pool_->TakeOldest();
-    const EntryInfo info = std::move(poolEntries_.front());
+  while (!poolEntries_.empty() &&
+         (all || poolEntries_.size() > maxEntries || pool_->PendingBytes() > maxBytes)) {
+    const PendingEntry entry = std::move(poolEntries_.front());
     poolEntries_.pop_front();
-    WriteWholeEntry(info, job->Data, poolEncoder_, &job->Packed);
+    if (entry.Directory) {
+      WriteDirectory(entry.Info);
+      continue;
+    }
+    std::unique_ptr<EntryPackPool::Job> job = pool_->TakeOldest();
+    WriteWholeEntry(entry.Info, job->Data, poolEncoder_, &job->Packed);
   }
 }
 

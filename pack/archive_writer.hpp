@@ -162,9 +162,10 @@ class ArchiveWriter {
   // when prepacked is given) or stored where packing does not make it smaller.
   bool WriteWholeEntry(const EntryInfo& info, const std::vector<uint8_t>& data,
                        EntryEncoder* encoder, const std::vector<uint8_t>* prepacked);
-  // Writes the entries packed ahead, all of them or until the pool holds
-  // no more than its bounds.
+  // Writes the entries packed ahead (and the folders queued behind them),
+  // all of them or until the pool holds no more than its bounds.
   void WritePacked(bool all);
+  void WriteDirectory(const EntryInfo& info);
 
   void WriteBytes(const std::vector<uint8_t>& bytes) { output_.Write(bytes.data(), bytes.size()); }
   bool Encrypting() const { return options_.Password != nullptr && options_.Password[0] != 0; }
@@ -183,8 +184,13 @@ class ArchiveWriter {
   std::vector<uint8_t> readBuffer_;  // reads the data of entries packed beforehand
   bool solidStarted_ = false;        // a compressed file was written (solid archives)
   // Entries packed ahead: the pool, the encoder its workers were cloned from,
-  // and the entries given to it, in order.
+  // and the entries still to be written, in order: those given to the pool
+  // and the folders added after them.
+  struct PendingEntry {
+    EntryInfo Info;
+    bool Directory = false;
+  };
   std::unique_ptr<EntryPackPool> pool_;
   EntryEncoder* poolEncoder_ = nullptr;
-  std::deque<EntryInfo> poolEntries_;
+  std::deque<PendingEntry> poolEntries_;
 };

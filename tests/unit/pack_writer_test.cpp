@@ -329,8 +329,9 @@ TEST_F(PackWriterTest, CommentAndServiceBlocks) {
 }
 
 // Packing on worker threads writes the bytes of a one-thread run, at every
-// level, with filters and PPM blocks, between folders and stored entries,
-// and while more entries are in flight than the writer keeps ahead.
+// level, with filters and PPM blocks, between folders and stored entries
+// (folders wait in line behind the entries in flight), and while more
+// entries are in flight than the writer keeps ahead.
 TEST(ArchiveWriterThreads, SameBytesAsOneThread) {
   std::vector<Bytes> files;
   uint32_t x = 777;
@@ -379,6 +380,9 @@ TEST(ArchiveWriterThreads, SameBytesAsOneThread) {
             }
             w.AddFile(info, files[i], i % 25 == 0 ? nullptr : &encoder);
           }
+          EntryInfo last;  // a folder behind entries still packing
+          last.Name = "last";
+          w.AddDirectory(last);
         },
         options);
   };
