@@ -77,11 +77,9 @@ bool LzEncoder::Fill(const EntryReader& read, uint32_t wanted) {
 }
 
 void LzEncoder::InsertUpTo(uint32_t end) {
-  const uint32_t dataEnd = base_ + filled_;
-  for (uint32_t p = nextInsert_; p < end; ++p) {
-    if (dataEnd - p >= 2) finder_.Insert(p, dataEnd - p);
-  }
-  if (end > nextInsert_) nextInsert_ = end;
+  if (end <= nextInsert_) return;
+  finder_.InsertRange(nextInsert_, end, base_ + filled_);
+  nextInsert_ = end;
 }
 
 namespace {
@@ -127,7 +125,9 @@ void LzEncoder::ParseLazy(uint32_t blockEnd, std::vector<LzToken>& tokens) {
     for (int i = 0; i < lz::kRecentDistances; ++i) {
       uint32_t d = state_.Recent[i];
       if (d == 0 || d > p - minPos_) continue;
-      uint32_t len = CommonLength(cur - d, cur, maxLen);
+      const uint8_t* from = cur - d;
+      if (from[0] != cur[0] || from[1] != cur[1]) continue;  // shorter than 2
+      uint32_t len = CommonLength(from, cur, maxLen);
       if (len < 2) continue;
       int gain = int(len) * kLiteralBits - RecentCost(i, len, state_);
       if (gain > c.Gain) c = {len, d, gain};

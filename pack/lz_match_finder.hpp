@@ -52,6 +52,14 @@ class LzMatchFinder {
       chain_->Insert(pos, available);
     }
   }
+  // Inserts the positions from..end-1 that have 2 bytes of data before
+  // dataEnd.
+  void InsertRange(uint32_t from, uint32_t end, uint32_t dataEnd) {
+    if (bucket_) return bucket_->InsertRange(from, end, dataEnd);
+    for (uint32_t p = from; p < end; ++p) {
+      if (dataEnd - p >= 2) Insert(p, dataEnd - p);
+    }
+  }
   int Find(uint32_t pos, uint32_t maxLength, uint32_t available, uint32_t minPos, LzMatch* out) {
     if (bucket_) return bucket_->Find(pos, maxLength, available, minPos, out);
     if (tree_) return tree_->Find(pos, maxLength, available, minPos, out);

@@ -52,6 +52,21 @@ class BucketMatchFinder {
     }
   }
 
+  // Inserts the positions from..end-1 (dataEnd: the end of the data), as
+  // Insert one by one.
+  void InsertRange(uint32_t from, uint32_t end, uint32_t dataEnd) {
+    switch (ways_) {
+      case 2:
+        return InsertRangeIn<2>(from, end, dataEnd);
+      case 4:
+        return InsertRangeIn<4>(from, end, dataEnd);
+      case 8:
+        return InsertRangeIn<8>(from, end, dataEnd);
+      default:
+        return InsertRangeIn<0>(from, end, dataEnd);
+    }
+  }
+
   int Find(uint32_t pos, uint32_t maxLength, uint32_t available, uint32_t minPos, LzMatch* out) {
     switch (ways_) {
       case 2:
@@ -73,6 +88,17 @@ class BucketMatchFinder {
   }
 
  private:
+  template <int kWays>
+  void InsertRangeIn(uint32_t from, uint32_t end, uint32_t dataEnd) {
+    for (uint32_t pos = from; pos < end; ++pos) {
+      const uint32_t available = dataEnd - pos;
+      if (available < 2) continue;
+      const uint8_t* p = buffer_ + (pos - base_);
+      pairs_.Insert(p, pos);
+      if (available >= 4) Push<kWays>(Bucket(p), pos);
+    }
+  }
+
   // The search and the update for a bucket of kWays positions (0: ways_),
   // made for the usual sizes so that their copies have a fixed length.
   template <int kWays>
