@@ -793,6 +793,8 @@ int RunAddCommand(const std::vector<std::string>& args) {
   std::unique_ptr<LzEntryEncoder> encoder;
   if (options.level > 0)
     encoder.reset(new LzEntryEncoder(options.level, options.solid, options.filters, options.ppm));
+  // Threads also within one entry: the best level finds matches beside its parse.
+  if (encoder) encoder->SetThreads(archiveOptions.Threads);
 
   // -v: a line per entry, on stdout unless the archive goes there.
   FILE* const news = toStdout ? stderr : stdout;

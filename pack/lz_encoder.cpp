@@ -1,14 +1,20 @@
-// Streaming, blocks and the lazy parse of the LZ encoder. The optimal parse
-// is in parser_optimal.cpp, the block coder in lz_block_coder.cpp.
+// Streaming, blocks and the lazy parse of the LZ encoder, and the block loop
+// of the optimal parse (its finder stage a block ahead of its parse stage).
+// The optimal parse is in parser_optimal.cpp, the block coder in
+// lz_block_coder.cpp.
 #include "pack/lz_encoder.hpp"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 // Input kept ahead of a block so that matches crossing its end are found.
 constexpr uint32_t kLookahead = 1024;
+// Room in the buffer beyond the window and the blocks in work: the window is
+// moved down once this much has been read, not at every block.
+constexpr uint32_t kSlideRoom = uint32_t(4) << 20;
 // Absolute positions are moved down before they come near 2^32.
 constexpr uint32_t kRebaseAt = 0xE0000000u;
 
@@ -33,7 +39,9 @@ LzEncoder::LzEncoder(int level)
     : level_(LzLevelParameters(level)),
       finder_({level_.Finder, level_.HashBits, level_.HashBytes, level_.Depth, level_.NiceLength,
                level_.GoodLength}) {
-  capacity_ = lz::kWindowSize + level_.BlockSize + 2 * kLookahead;
+  // The optimal parse finds the matches of the next block while it parses
+  // this one: two blocks ahead of the window.
+  capacity_ = lz::kWindowSize + 2 * level_.BlockSize + 2 * kLookahead + kSlideRoom;
   buffer_ = MakeZeroedArray<uint8_t>(capacity_ + 16);
   finder_.SetBuffer(buffer_.get(), base_);
 }
@@ -170,9 +178,12 @@ void LzEncoder::ParseLazy(uint32_t blockEnd, std::vector<LzToken>& tokens) {
   pos_ = p;
 }
 
-void LzEncoder::Rebase() {
-  // Everything the finder may still use lies at or after base_.
-  const uint32_t delta = base_ - 1;
+uint32_t LzEncoder::Rebase() {
+  // Everything the finder may still use lies at or after base_, which is at
+  // most capacity_ before pos_. The finders keep positions in slots by their
+  // place in the window, so the shift is a whole number of windows, and it
+  // depends on pos_ alone, whatever the buffer held.
+  const uint32_t delta = (pos_ - capacity_ - 1) & ~lz::kWindowMask;
   base_ -= delta;
   pos_ -= delta;
   nextInsert_ -= delta;
@@ -180,6 +191,7 @@ void LzEncoder::Rebase() {
   minPos_ = minPos_ > delta ? minPos_ - delta : 1;
   finder_.Rebase(delta);
   finder_.SetBuffer(buffer_.get(), base_);
+  return delta;
 }
 
 void LzEncoder::UsePpm(const PpmUse& use) {
@@ -238,6 +250,21 @@ void LzEncoder::EncodeChosenBlock(const std::vector<LzToken>& tokens, const uint
   sendPpm();
 }
 
+void LzEncoder::WriteBlock(const std::vector<LzToken>& tokens, uint32_t blockStart, bool last,
+                           BitWriter& out, const LzCoderState& start, const PackedSink& sink) {
+  // The block kept its working state in state_; the coder replays it.
+  state_ = start;
+  if (ppm_) {
+    EncodeChosenBlock(tokens, buffer_.get() + (blockStart - base_), pos_ - blockStart, last, out,
+                      start, sink);
+  } else {
+    EncodeBlock(tokens, last, out);
+  }
+  std::vector<uint8_t> bytes = out.TakeBytes();
+  if (!bytes.empty()) sink(bytes.data(), bytes.size());
+  if (progress_ != nullptr && *progress_) (*progress_)(pos_ - blockStart);
+}
+
 bool LzEncoder::EncodeEntry(const EntryReader& read, const PackedSink& sink, bool solid) {
   if (!solid) {
     ResetStream();
@@ -247,6 +274,11 @@ bool LzEncoder::EncodeEntry(const EntryReader& read, const PackedSink& sink, boo
   nextRecord_ = 0;
   entryStart_ = pos_;
   BitWriter out;
+  if (level_.Optimal) {
+    if (!EncodeOptimalBlocks(read, sink, out)) return false;
+    EndEntry(out, sink);
+    return true;
+  }
   std::vector<LzToken> tokens;
   tokens.reserve(level_.BlockSize);
   for (;;) {
@@ -267,34 +299,102 @@ bool LzEncoder::EncodeEntry(const EntryReader& read, const PackedSink& sink, boo
         hardEnd_ = entryStart_ + static_cast<uint32_t>(records_[nextRecord_].At);
         segmentEnd = std::min(segmentEnd, hardEnd_);
       }
-      if (level_.Optimal) {
-        ParseOptimalBlock(segmentEnd, tokens);
-      } else {
-        ParseLazy(segmentEnd, tokens);
-      }
+      ParseLazy(segmentEnd, tokens);
       while (nextRecord_ < records_.size() &&
              uint64_t(pos_ - entryStart_) == records_[nextRecord_].At) {
         tokens.push_back({static_cast<uint32_t>(nextRecord_), kFilterRecordToken, 0});
         ++nextRecord_;
       }
     } while (pos_ < blockEnd);
-    state_ = start;
     // Records past the end of the data are dropped.
     const bool last = eof_ && pos_ == dataEnd;
-    if (ppm_) {
-      EncodeChosenBlock(tokens, buffer_.get() + (blockStart - base_), pos_ - blockStart, last, out,
-                        start, sink);
-    } else {
-      EncodeBlock(tokens, last, out);
-    }
-    std::vector<uint8_t> bytes = out.TakeBytes();
-    if (!bytes.empty()) sink(bytes.data(), bytes.size());
-    if (progress_ != nullptr && *progress_) (*progress_)(pos_ - blockStart);
+    WriteBlock(tokens, blockStart, last, out, start, sink);
     if (last) break;
   }
+  EndEntry(out, sink);
+  return true;
+}
+
+void LzEncoder::EndEntry(BitWriter& out, const PackedSink& sink) {
   records_.clear();
   out.AlignToByte();
   std::vector<uint8_t> bytes = out.TakeBytes();
   if (!bytes.empty()) sink(bytes.data(), bytes.size());
-  return true;
+}
+
+void LzEncoder::OptimalBlock::Shift(uint32_t delta) {
+  Start -= delta;
+  End -= delta;
+  for (uint32_t& end : SegmentEnds) end -= delta;
+}
+
+void LzEncoder::PlanOptimalBlock(uint32_t start, OptimalBlock& block) {
+  const uint32_t dataEnd = base_ + filled_;
+  block.Start = start;
+  block.End = std::min(start + level_.BlockSize, dataEnd);
+  // Records past the end of the data are dropped.
+  block.Last = eof_ && block.End == dataEnd;
+  // Segments end at the block's end and at every record in it.
+  block.SegmentEnds.clear();
+  uint32_t p = start;
+  do {
+    uint32_t segmentEnd = block.End;
+    if (plannedRecord_ < records_.size() &&
+        records_[plannedRecord_].At <= uint64_t(dataEnd - entryStart_)) {
+      segmentEnd =
+          std::min(segmentEnd, entryStart_ + static_cast<uint32_t>(records_[plannedRecord_].At));
+    }
+    block.SegmentEnds.push_back(segmentEnd);
+    p = segmentEnd;
+    while (plannedRecord_ < records_.size() &&
+           uint64_t(p - entryStart_) == records_[plannedRecord_].At) {
+      ++plannedRecord_;
+    }
+  } while (p < block.End);
+}
+
+bool LzEncoder::EncodeOptimalBlocks(const EntryReader& read, const PackedSink& sink,
+                                    BitWriter& out) {
+  if (threads_ > 1 && HelperThread::Available() && !helper_) helper_.reset(new HelperThread);
+  HelperThread* const helper = threads_ > 1 ? helper_.get() : nullptr;
+  std::vector<LzToken> tokens;
+  tokens.reserve(level_.BlockSize);
+  OptimalBlock* block = &optimalBlocks_[0];
+  OptimalBlock* ahead = &optimalBlocks_[1];
+  plannedRecord_ = 0;
+  if (pos_ >= kRebaseAt) Rebase();
+  if (!Fill(read, pos_ + level_.BlockSize + kLookahead)) return false;
+  PlanOptimalBlock(pos_, *block);
+  FindOptimalMatches(*block);
+  for (;;) {
+    // Between blocks nothing runs beside this thread: the buffer may move.
+    if (pos_ >= kRebaseAt) block->Shift(Rebase());
+    const bool more = !block->Last;
+    if (more) {
+      if (!Fill(read, block->End + level_.BlockSize + kLookahead)) return false;
+      PlanOptimalBlock(block->End, *ahead);
+      // Both stages only read the buffer from here until Wait.
+      const auto find = [this, ahead] { FindOptimalMatches(*ahead); };
+      if (helper != nullptr) {
+        helper->Start(find);
+      } else {
+        find();
+      }
+    }
+    tokens.clear();
+    const LzCoderState start = state_;
+    MatchCursor cursor = {block->Counts.data(), block->Matches.data()};
+    for (const uint32_t segmentEnd : block->SegmentEnds) {
+      ParseOptimalBlock(segmentEnd, tokens, cursor);
+      while (nextRecord_ < records_.size() &&
+             uint64_t(pos_ - entryStart_) == records_[nextRecord_].At) {
+        tokens.push_back({static_cast<uint32_t>(nextRecord_), kFilterRecordToken, 0});
+        ++nextRecord_;
+      }
+    }
+    WriteBlock(tokens, block->Start, block->Last, out, start, sink);
+    if (helper != nullptr && more) helper->Wait();
+    if (!more) return true;
+    std::swap(block, ahead);
+  }
 }

@@ -18,6 +18,13 @@
 //
 // Levels 1 (fastest) .. 5 (smallest): hash chains of growing depth with
 // greedy (1) or lazy (2..4) parsing, and a cost-based optimal parse (5).
+//
+// The optimal parse works in two stages per block: the finder stage walks
+// the block's positions and keeps every position's matches, the parse stage
+// chooses among them. Which positions the finder is asked about depends on
+// the data and the block boundaries only, so with SetThreads(2 or more) the
+// finder stage of the next block runs on a helper thread while this block
+// is parsed and coded; the packed bytes are the same for every thread count.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -25,6 +32,7 @@
 
 #include "pack/archive_writer.hpp"
 #include "pack/bit_writer.hpp"
+#include "pack/helper_thread.hpp"
 #include "pack/lz_match_finder.hpp"
 #include "pack/lz_symbols.hpp"
 #include "pack/ppm_block_writer.hpp"
@@ -72,6 +80,10 @@ class LzEncoder {
   // (nullptr: nowhere).
   void SetProgress(const PackProgress* progress) { progress_ = progress; }
 
+  // Threads one entry may use: 2 or more runs the best level's match finder
+  // on a helper thread, 1 (the default) packs on the caller's thread only.
+  void SetThreads(int threads) { threads_ = threads; }
+
   // PPM blocks from the next EncodeEntry on (call before the first entry;
   // Mode::Never, the default, writes LZ blocks only).
   void UsePpm(const PpmUse& use);
@@ -90,13 +102,46 @@ class LzEncoder {
   std::vector<LzToken>* TokenLog = nullptr;
 
  private:
+  // One block of the optimal parse: where it lies, where filter records
+  // split it, and the matches the finder stage found for it (a count per
+  // position asked about, in order, then the matches of all of them).
+  struct OptimalBlock {
+    uint32_t Start = 0;
+    uint32_t End = 0;
+    bool Last = false;  // the entry's last block
+    std::vector<uint32_t> SegmentEnds;
+    std::vector<uint8_t> Counts;
+    std::vector<uint32_t> Matches;  // distance << 9 | length
+
+    void Shift(uint32_t delta);
+  };
+  // Where the parse stage reads the next position's matches.
+  struct MatchCursor {
+    const uint8_t* Count;
+    const uint32_t* Match;
+  };
+
   void ResetStream();
   bool Fill(const EntryReader& read, uint32_t wanted);
   void Slide();
-  void Rebase();
+  // Moves all positions down; returns by how much.
+  uint32_t Rebase();
   void ParseLazy(uint32_t blockEnd, std::vector<LzToken>& tokens);
-  void ParseOptimalBlock(uint32_t blockEnd, std::vector<LzToken>& tokens);
+  // The blocks of an entry at the best level (see the top of this file).
+  bool EncodeOptimalBlocks(const EntryReader& read, const PackedSink& sink, BitWriter& out);
+  // Sets out the block that starts at start (data filled).
+  void PlanOptimalBlock(uint32_t start, OptimalBlock& block);
+  // The finder stage: touches the finder and nextInsert_ only.
+  void FindOptimalMatches(OptimalBlock& block);
+  // The parse stage of one segment: touches all but those.
+  void ParseOptimalBlock(uint32_t blockEnd, std::vector<LzToken>& tokens, MatchCursor& matches);
   void InsertUpTo(uint32_t end);
+  // Codes the block that began at blockStart (ends at pos_) and hands its
+  // bytes to sink.
+  void WriteBlock(const std::vector<LzToken>& tokens, uint32_t blockStart, bool last,
+                  BitWriter& out, const LzCoderState& start, const PackedSink& sink);
+  // Drops the entry's records and sends the last bits.
+  void EndEntry(BitWriter& out, const PackedSink& sink);
   void EncodeBlock(const std::vector<LzToken>& tokens, bool last, BitWriter& out);
   // The block of tokens (its blockBytes bytes start at data) as LZ or PPM, as
   // UsePpm asked.
@@ -105,7 +150,8 @@ class LzEncoder {
                          const PackedSink& sink);
 
   std::vector<FilterRecordAt> records_;
-  size_t nextRecord_ = 0;
+  size_t nextRecord_ = 0;     // the next record to send
+  size_t plannedRecord_ = 0;  // the next record no planned block reaches
   const PackProgress* progress_ = nullptr;
   uint32_t entryStart_ = 0;
   uint32_t hardEnd_ = 0;  // no copy may reach past this position (a record or the data end)
@@ -128,4 +174,7 @@ class LzEncoder {
   Statistics stats_;
   PpmUse ppmUse_;
   std::unique_ptr<PpmBlockWriter> ppm_;
+  int threads_ = 1;
+  std::unique_ptr<HelperThread> helper_;  // made at the first entry that uses it
+  OptimalBlock optimalBlocks_[2];         // the block parsed and the one found ahead
 };

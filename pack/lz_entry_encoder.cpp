@@ -46,7 +46,14 @@ LzEntryEncoder::LzEntryEncoder(int level, bool solid, bool filters, const PpmUse
 std::unique_ptr<EntryEncoder> LzEntryEncoder::Clone() const {
   std::unique_ptr<LzEntryEncoder> clone(new LzEntryEncoder(level_, solid_, filters_, ppm_));
   clone->wholeEntryLimit_ = wholeEntryLimit_;
+  clone->SetThreads(threads_);
   return std::unique_ptr<EntryEncoder>(std::move(clone));
+}
+
+void LzEntryEncoder::SetThreads(int threads) {
+  threads_ = threads;
+  encoder_.SetThreads(threads);
+  if (trial_) trial_->SetThreads(threads);
 }
 
 uint8_t LzEntryEncoder::Method() const {
@@ -129,6 +136,7 @@ bool LzEntryEncoder::EncodeSmaller(const std::vector<uint8_t>& plain,
   if (!trial_) {
     trial_.reset(new LzEncoder(level_));
     trial_->UsePpm(ppm_);
+    trial_->SetThreads(threads_);
   }
   offset = 0;
   trial_->SetProgress(&half);

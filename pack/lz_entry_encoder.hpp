@@ -34,6 +34,9 @@ class LzEntryEncoder : public EntryEncoder {
   void RestartStream() override { started_ = false; }
   std::unique_ptr<EntryEncoder> Clone() const override;
 
+  // Threads one entry may use (see LzEncoder::SetThreads); clones keep it.
+  void SetThreads(int threads);
+
   const LzEncoder& Encoder() const { return encoder_; }
   // Changes the whole-entry limit (tests of the streamed path).
   void SetFilterWholeEntryLimit(size_t limit) { wholeEntryLimit_ = limit; }
@@ -47,6 +50,7 @@ class LzEntryEncoder : public EntryEncoder {
   bool filters_;
   PpmUse ppm_;
   size_t wholeEntryLimit_ = kFilterWholeEntryLimit;
+  int threads_ = 1;
   bool started_ = false;
   LzEncoder encoder_;
   FilterRecordWriter records_;

@@ -4,6 +4,12 @@
 // distances, the repeat of the last match, short distances and the length
 // bonus of long distances are those the block coder will really pay. The
 // costs are the code lengths of the previous block (estimates for the first).
+//
+// The finder stage runs first (or a block ahead on the helper thread): it
+// asks the finder about the positions of each chunk and keeps the matches.
+// A match of kTakeAtOnce bytes or more ends the chunk, and the next one
+// starts behind it; the finder's matches alone decide that, so the positions
+// asked about, and every answer, are the same however the parse goes.
 #include <algorithm>
 #include <cstring>
 
@@ -60,6 +66,15 @@ struct Costs {
   }
 };
 
+constexpr uint32_t kLengthBits = 9;
+
+uint32_t PackMatch(const LzMatch& m) {
+  return m.Distance << kLengthBits | m.Length;
+}
+LzMatch UnpackMatch(uint32_t packed) {
+  return {packed & ((1u << kLengthBits) - 1), packed >> kLengthBits};
+}
+
 struct Node {
   uint32_t Cost;
   uint32_t From;  // node index the token starts at
@@ -70,8 +85,39 @@ struct Node {
 
 }  // namespace
 
-void LzEncoder::ParseOptimalBlock(uint32_t blockEnd, std::vector<LzToken>& tokens) {
+void LzEncoder::FindOptimalMatches(OptimalBlock& block) {
+  static_assert(kLzMaxLength < (1u << kLengthBits) && lz::kWindowSize <= (1u << (32 - kLengthBits)),
+                "a match fits 32 bits");
   const uint32_t dataEnd = base_ + filled_;
+  block.Counts.clear();
+  block.Matches.clear();
+  LzMatch matches[HashChainMatchFinder::kMaxMatches];
+  uint32_t p0 = block.Start;
+  for (const uint32_t segmentEnd : block.SegmentEnds) {
+    while (p0 < segmentEnd) {
+      uint32_t n = std::min(kChunk, segmentEnd - p0);
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t p = p0 + i;
+        InsertUpTo(p);
+        const int found =
+            finder_.Find(p, std::min(kLzMaxLength, n - i), dataEnd - p, minPos_, matches);
+        nextInsert_ = p + 1;
+        block.Counts.push_back(static_cast<uint8_t>(found));
+        for (int k = 0; k < found; ++k) block.Matches.push_back(PackMatch(matches[k]));
+        // The matches come longest last.
+        if (found > 0 && matches[found - 1].Length >= kTakeAtOnce) {
+          n = i + matches[found - 1].Length;
+          break;
+        }
+      }
+      p0 += n;
+    }
+    InsertUpTo(segmentEnd);
+  }
+}
+
+void LzEncoder::ParseOptimalBlock(uint32_t blockEnd, std::vector<LzToken>& tokens,
+                                  MatchCursor& cursor) {
   static thread_local Costs costs;
   costs.Build(lastLengths_, haveLastLengths_);
   std::vector<Node> nodes(kChunk + 1);
@@ -100,38 +146,38 @@ void LzEncoder::ParseOptimalBlock(uint32_t blockEnd, std::vector<LzToken>& token
       const uint32_t p = p0 + i;
       const uint8_t* cur = buffer_.get() + (p - base_);
       const uint32_t maxLen = std::min(kLzMaxLength, n - i);
-      const uint32_t avail = dataEnd - p;
-      InsertUpTo(p);
-      int found = finder_.Find(p, maxLen, avail, minPos_, matches);
-      nextInsert_ = p + 1;
+      const int found = *cursor.Count++;
+      for (int k = 0; k < found; ++k) matches[k] = UnpackMatch(*cursor.Match++);
       const Node& here = nodes[i];
       const LzCoderState& st = here.State;
       const uint32_t base = here.Cost;
+      auto recentCost = [&](int r, uint32_t length) {
+        return (r == 0 && length == st.PrevLength)
+                   ? costs.Main[lz::kRepeatLastMatch]
+                   : costs.Main[lz::kRecentDistanceFirst + r] +
+                         costs.RecentLength[length - lz::kRepeatMinLength];
+      };
 
       relax(i, i + 1, base + costs.Main[cur[0]], 0, 0);
       if (maxLen < 2) continue;
 
-      uint32_t longest = 0;
       for (int r = 0; r < lz::kRecentDistances; ++r) {
         uint32_t d = st.Recent[r];
         if (d == 0 || d > p - minPos_) continue;
         uint32_t len = CommonLength(cur - d, cur, maxLen);
         if (len < 2) continue;
-        uint32_t symbol = costs.Main[lz::kRecentDistanceFirst + r];
         uint32_t from = len >= kTakeAtOnce ? len : 2;
-        for (uint32_t l = from; l <= len; ++l) {
-          uint32_t c = (r == 0 && l == st.PrevLength)
-                           ? costs.Main[lz::kRepeatLastMatch]
-                           : symbol + costs.RecentLength[l - lz::kRepeatMinLength];
-          relax(i, i + l, base + c, l, d);
-        }
-        longest = std::max(longest, len);
+        for (uint32_t l = from; l <= len; ++l) relax(i, i + l, base + recentCost(r, l), l, d);
       }
       uint32_t covered = 1;
       for (int k = 0; k < found; ++k) {
         const uint32_t len = matches[k].Length;
         const uint32_t d = matches[k].Distance;
-        if (st.RecentIndex(d) >= 0) {
+        const int r = st.RecentIndex(d);
+        if (r >= 0) {
+          // Weighed above, up to its full length; a long one also ends the
+          // chunk right here.
+          if (len >= kTakeAtOnce) relax(i, i + len, base + recentCost(r, len), len, d);
           covered = len;
           continue;
         }
@@ -150,11 +196,11 @@ void LzEncoder::ParseOptimalBlock(uint32_t blockEnd, std::vector<LzToken>& token
                 d);
         }
         covered = len;
-        longest = std::max(longest, len);
       }
-      if (longest >= kTakeAtOnce) {
-        // Take the long match: the chunk ends where it does.
-        n = i + longest;
+      if (found > 0 && matches[found - 1].Length >= kTakeAtOnce) {
+        // Take the long match: the chunk ends where it does (as the finder
+        // stage ended it).
+        n = i + matches[found - 1].Length;
         break;
       }
     }
@@ -170,5 +216,4 @@ void LzEncoder::ParseOptimalBlock(uint32_t blockEnd, std::vector<LzToken>& token
     p0 += n;
   }
   pos_ = p0;
-  InsertUpTo(pos_);
 }

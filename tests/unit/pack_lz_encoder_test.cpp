@@ -240,6 +240,70 @@ TEST(LzEncoder, SendsFilterRecordsBeforeTheirBlocks) {
   }
 }
 
+// The best level's finder may run a block ahead on a helper thread: the
+// packed bytes must not depend on it, nor on how the input is read, with or
+// without PPM blocks, filter records (one at the entry's start, one right at
+// a block boundary, one inside a block) and solid entries.
+TEST(LzEncoder, BestLevelPacksTheSameWithAHelperThread) {
+  Bytes plain = Mixed(400000, 41);
+  std::vector<FilterBlock> blocks(3);
+  const uint32_t starts[] = {0, 2 << 17, 300123};
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    blocks[i].Kind = FilterKind::Delta;
+    blocks[i].Start = starts[i];
+    blocks[i].Length = 20000;
+    blocks[i].Channels = 3;
+  }
+  FilterRecordWriter writer;
+  FilteredStream filtered = ApplyFilters(plain.data(), plain.size(), blocks, writer);
+  ASSERT_EQ(filtered.Records.size(), 3u);
+  std::vector<LzEncoder::FilterRecordAt> records;
+  for (const auto& r : filtered.Records) records.push_back({r.At, r.Bytes});
+  ASSERT_EQ(records[1].At, 2u << 17);
+  // A second entry larger than the window and the room beyond it, so that
+  // the buffer moves while the finder works ahead: mostly zeros (quick to
+  // pack) with the mixed data in its middle. Without PPM only (quicker).
+  Bytes large(9 << 20, 0);
+  large.insert(large.begin() + (5 << 20), plain.begin(), plain.end());
+
+  struct Case {
+    PpmUse::Mode Ppm;
+    bool Records;
+    bool Solid;  // the second entry continues the first
+  };
+  const Case cases[] = {{PpmUse::Mode::Never, false, false},
+                        {PpmUse::Mode::Never, true, true},
+                        {PpmUse::Mode::Smaller, true, false},
+                        {PpmUse::Mode::Always, false, true},
+                        {PpmUse::Mode::Always, true, false}};
+  for (const Case& c : cases) {
+    PpmUse ppm;
+    ppm.When = c.Ppm;
+    Bytes packed[2][2];
+    for (int threads : {1, 2}) {
+      LzEncoder encoder(5);
+      encoder.UsePpm(ppm);
+      encoder.SetThreads(threads);
+      if (c.Records) encoder.SetFilterRecords(records);
+      const size_t chunk = threads == 1 ? 100000 : 1 << 16;
+      packed[threads - 1][0] = Encode(encoder, c.Records ? filtered.Data : plain, false, chunk);
+      if (c.Ppm == PpmUse::Mode::Never) {
+        packed[threads - 1][1] = Encode(encoder, large, c.Solid, chunk);
+      } else {
+        packed[threads - 1][1] = Encode(encoder, plain, c.Solid, chunk);
+      }
+    }
+    const std::string name = "ppm " + std::to_string(int(c.Ppm)) + " records " +
+                             std::to_string(c.Records) + " solid " + std::to_string(c.Solid);
+    EXPECT_EQ(packed[0][0], packed[1][0]) << name;
+    EXPECT_EQ(packed[0][1], packed[1][1]) << name;
+    MemoryLzDecoder decoder;
+    ASSERT_EQ(decoder.Run(packed[1][0], plain.size(), false), plain) << name;
+    const Bytes& second = c.Ppm == PpmUse::Mode::Never ? large : plain;
+    ASSERT_EQ(decoder.Run(packed[1][1], second.size(), c.Solid), second) << name;
+  }
+}
+
 uint64_t Kraft(const uint8_t* lengths, int n) {
   uint64_t sum = 0;
   for (int i = 0; i < n; ++i) {
