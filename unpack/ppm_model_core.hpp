@@ -27,7 +27,8 @@ struct SeeContext {
 // state); the i686 module keeps the compact forms. Both code the same model.
 #if defined(__x86_64__) || defined(_M_X64)
 #define ZOF_PPM_FAST 1
-#include <emmintrin.h>
+
+#include "unpack/ppm_state_scan.hpp"
 #else
 #define ZOF_PPM_FAST 0
 #endif
@@ -60,6 +61,11 @@ struct PpmModelState {
   uint16_t BinaryProb[128][64] = {};
   SeeContext EscapeEstimators[25][16] = {};
   SeeContext DummyEstimator = {};
+#if ZOF_PPM_FAST
+  // The masked scans take 8 states at a time (tests turn it off to check the
+  // other form).
+  bool UseAvx2 = ppm::HasAvx2();
+#endif
 };
 
 template <class Coder>
@@ -93,6 +99,9 @@ class PpmModelCore : private PpmModelState {
   using PpmModelState::MaskStamp;
   using PpmModelState::ModelOrder;
   using PpmModelState::RestartCount;
+#if ZOF_PPM_FAST
+  using PpmModelState::UseAvx2;
+#endif
 
  private:
   static uint16_t L16(const uint8_t* p) {
@@ -109,23 +118,51 @@ class PpmModelCore : private PpmModelState {
     uint16_t w = static_cast<uint16_t>(v);
     memcpy(p, &w, 2);
   }
-  static void S32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
+  static void S32(uint8_t* p, uint32_t v) {
+    memcpy(p, &v, 4);
+  }
 
   // State fields.
-  uint8_t& Sym(uint32_t s) { return B[s]; }
-  uint8_t& Freq(uint32_t s) { return B[s + 1]; }
-  uint32_t Child(uint32_t s) const { return L32(B + s + 2); }
-  void SetChild(uint32_t s, uint32_t v) { S32(B + s + 2, v); }
+  uint8_t& Sym(uint32_t s) {
+    return B[s];
+  }
+  uint8_t& Freq(uint32_t s) {
+    return B[s + 1];
+  }
+  uint32_t Child(uint32_t s) const {
+    return L32(B + s + 2);
+  }
+  void SetChild(uint32_t s, uint32_t v) {
+    S32(B + s + 2, v);
+  }
   // Context fields.
-  uint32_t NumStats(uint32_t c) const { return L16(B + c); }
-  void SetNumStats(uint32_t c, uint32_t v) { S16(B + c, v); }
-  uint32_t Total(uint32_t c) const { return L16(B + c + 2); }
-  void SetTotal(uint32_t c, uint32_t v) { S16(B + c + 2, v); }
-  uint32_t States(uint32_t c) const { return L32(B + c + 4); }
-  void SetStates(uint32_t c, uint32_t v) { S32(B + c + 4, v); }
-  uint32_t Shorter(uint32_t c) const { return L32(B + c + 8); }
-  void SetShorter(uint32_t c, uint32_t v) { S32(B + c + 8, v); }
-  static uint32_t OneState(uint32_t c) { return c + 2; }
+  uint32_t NumStats(uint32_t c) const {
+    return L16(B + c);
+  }
+  void SetNumStats(uint32_t c, uint32_t v) {
+    S16(B + c, v);
+  }
+  uint32_t Total(uint32_t c) const {
+    return L16(B + c + 2);
+  }
+  void SetTotal(uint32_t c, uint32_t v) {
+    S16(B + c + 2, v);
+  }
+  uint32_t States(uint32_t c) const {
+    return L32(B + c + 4);
+  }
+  void SetStates(uint32_t c, uint32_t v) {
+    S32(B + c + 4, v);
+  }
+  uint32_t Shorter(uint32_t c) const {
+    return L32(B + c + 8);
+  }
+  void SetShorter(uint32_t c, uint32_t v) {
+    S32(B + c + 8, v);
+  }
+  static uint32_t OneState(uint32_t c) {
+    return c + 2;
+  }
 
   void SwapStates(uint32_t a, uint32_t b) {
     uint8_t t[6];

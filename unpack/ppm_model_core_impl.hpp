@@ -3,44 +3,6 @@
 #pragma once
 #include "unpack/ppm_model_core.hpp"
 
-#if ZOF_PPM_FAST
-namespace ppm {
-
-// The states from p to end whose symbol is unmasked (mask[symbol] !=
-// stamp), in order, into list, with the running sum of their frequencies
-// into sums; returns how many. Every state is written, and only an unmasked
-// one advances the lists, so no branch depends on the mask. Kept out of line:
-// inside the model's one large step function the loop loses its registers.
-[[gnu::noinline]] inline size_t ListUnmasked(uint8_t* p, uint8_t* const end, const uint8_t* mask,
-                                             uint8_t stamp, uint8_t** list, uint32_t* sums) {
-  size_t kept = 0;
-  uint32_t sum = 0;
-  if (((end - p) / 6 & 1) != 0) {
-    const uint32_t keep = mask[p[0]] != stamp ? 1u : 0u;
-    list[0] = p;
-    sum = p[1] & (0u - keep);
-    sums[0] = sum;
-    kept = keep;
-    p += 6;
-  }
-  for (; p != end; p += 12) {
-    const uint32_t keep0 = mask[p[0]] != stamp ? 1u : 0u;
-    const uint32_t keep1 = mask[p[6]] != stamp ? 1u : 0u;
-    list[kept] = p;
-    sum += p[1] & (0u - keep0);
-    sums[kept] = sum;
-    kept += keep0;
-    list[kept] = p + 6;
-    sum += p[7] & (0u - keep1);
-    sums[kept] = sum;
-    kept += keep1;
-  }
-  return kept;
-}
-
-}  // namespace ppm
-#endif
-
 template <class Coder>
 void PpmModelCore<Coder>::StartModel(uint32_t memMiB, int order) {
   Arena.Start(memMiB);
@@ -246,28 +208,40 @@ bool PpmModelCore<Coder>::MaskedContext(int target) {
 
   const uint8_t* const mask = Mask;
   const uint8_t stamp = MaskStamp;
+  uint8_t* const first = B + States(Current);
   uint8_t* list[256];
   uint32_t hi = 0;
+  uint8_t* picked = nullptr;
+  uint32_t h = 0;
 #if ZOF_PPM_FAST
-  // The unmasked states in order with the running sum of their frequencies,
-  // without a branch per state: every state is written to the list, and only
-  // an unmasked one advances it. All states are scanned; should more than d
-  // be unmasked, only the first d take part.
+  // With AVX2 only the sums of 8 states at a time are taken first, and the
+  // coded state is looked up in its run of 8 afterwards. Should more than d
+  // states be unmasked (only the first d take part then), the list below
+  // does it.
+  uint32_t blockSums[32];
+  bool listed = true;
+  if (UseAvx2) {
+    listed = ppm::SumUnmaskedAvx2(first, static_cast<uint32_t>(n), mask, stamp, blockSums, &hi) >
+             static_cast<uint32_t>(d);
+  }
+  // The unmasked states in order with the running sum of their frequencies.
   uint32_t sums[256];
-  uint8_t* const first = B + States(Current);
-  const size_t kept = ppm::ListUnmasked(first, first + 6 * n, mask, stamp, list, sums);
-  hi = kept != 0 ? sums[kept - 1] : 0;
-  int k = static_cast<int>(kept);
-  if (k > d) {
-    k = d;
-    hi = sums[d - 1];
+  int k = 0;
+  if (listed) {
+    const size_t kept = ppm::ListUnmasked(first, first + 6 * n, mask, stamp, list, sums);
+    hi = kept != 0 ? sums[kept - 1] : 0;
+    k = static_cast<int>(kept);
+    if (k > d) {
+      k = d;
+      hi = sums[d - 1];
+    }
   }
 #else
   // The unmasked states in order, without a branch per state: every state is
   // written to the list, and only an unmasked one advances it.
   uint8_t** out = list;
   uint8_t** const full = list + d;
-  uint8_t* p = B + States(Current);
+  uint8_t* p = first;
   uint8_t* const end = p + 6 * n;
   do {
     const uint32_t keep = mask[p[0]] != stamp ? 1u : 0u;
@@ -280,34 +254,62 @@ bool PpmModelCore<Coder>::MaskedContext(int target) {
 #endif
   scale += hi;
   if (!Rc.Split(scale)) return false;
-  int pick = -1;
-  uint32_t h = 0;
   if constexpr (Coder::kDecoding) {
     if (!Rc.Below(scale)) return false;
     if (Rc.Below(hi)) {
 #if ZOF_PPM_FAST
-      for (pick = 0; !Rc.Below(sums[pick]); pick++) {
+      if (!listed) {
+        uint8_t* q = first;
+        for (const uint32_t* b = blockSums; !Rc.Below(h + *b); b++, q += 48) h += *b;
+        for (;; q += 6) {
+          if (mask[q[0]] != stamp) {
+            h += q[1];
+            if (Rc.Below(h)) break;
+          }
+        }
+        picked = q;
+      } else {
+        int pick = 0;
+        while (!Rc.Below(sums[pick])) pick++;
+        picked = list[pick];
+        h = sums[pick];
       }
-      h = sums[pick];
 #else
-      for (pick = 0;; pick++) {
+      int pick = 0;
+      for (;; pick++) {
         h += list[pick][1];
         if (Rc.Below(h)) break;
       }
+      picked = list[pick];
 #endif
     }
   } else {
+#if ZOF_PPM_FAST
+    if (!listed) {
+      const uint32_t t =
+          FindState(States(Current), static_cast<uint32_t>(n), static_cast<uint8_t>(target));
+      if (t != 0 && mask[target] != stamp) {
+        const uint32_t index = (t - States(Current)) / 6;
+        for (uint32_t j = 0; j < index / 8; j++) h += blockSums[j];
+        for (uint8_t* q = first + 48 * (index / 8); q != B + t; q += 6) {
+          if (mask[q[0]] != stamp) h += q[1];
+        }
+        h += Freq(t);
+        picked = B + t;
+      }
+    }
+#endif
     for (int j = 0; j < k; j++) {
       h += list[j][1];
       if (list[j][0] == target) {
-        pick = j;
+        picked = list[j];
         break;
       }
     }
   }
 
-  if (pick >= 0) {
-    uint32_t s = static_cast<uint32_t>(list[pick] - B);
+  if (picked != nullptr) {
+    uint32_t s = static_cast<uint32_t>(picked - B);
     LowCount = h - Freq(s);
     HighCount = h;
     if (e->Shift < ppm::kPeriodBits && --e->Count == 0) {
@@ -325,6 +327,12 @@ bool PpmModelCore<Coder>::MaskedContext(int target) {
   }
   LowCount = hi;
   HighCount = scale;
+#if ZOF_PPM_FAST
+  // Every unmasked state took part: masking all of them is the same.
+  if (!listed) {
+    for (int j = 0; j < n; j++) Mask[first[6 * j]] = MaskStamp;
+  }
+#endif
   for (int j = 0; j < k; j++) Mask[list[j][0]] = MaskStamp;
   e->Sum = static_cast<uint16_t>(e->Sum + scale);
   MaskedCount = n;

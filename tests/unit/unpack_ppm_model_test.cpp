@@ -37,6 +37,22 @@ INSTANTIATE_TEST_SUITE_P(Vectors, PpmVectorTest,
                            return n;
                          });
 
+#if ZOF_PPM_FAST
+// Where the processor allows, the 64-bit model sums masked contexts 8 states
+// at a time; the list of unmasked states it falls back to decodes the same.
+TEST(PpmModel, DecodesVectorsWithoutWideScans) {
+  for (const char* name : {"ppm-order6", "ppm-restart"}) {
+    std::vector<uint8_t> stream = ReadFileBytes(VectorPath(std::string(name) + ".stream"));
+    std::vector<uint8_t> expected = ReadFileBytes(VectorPath(std::string(name) + ".out"));
+    PpmStandaloneReader reader;
+    reader.Decoder.Model.UseAvx2 = false;
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(reader.Decode(stream, &out)) << name;
+    EXPECT_TRUE(out == expected) << name;
+  }
+}
+#endif
+
 // The mask stamp wraps from 255 to 0 after many masked decodes; the mask is
 // cleared then, so decoding stays exact across the wrap.
 TEST(PpmModel, MaskStampWrapsAndDecodingStaysExact) {
