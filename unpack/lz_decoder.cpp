@@ -51,7 +51,7 @@ void LzDecoder::StartNonSolid() {
   memset(PreviousLengths, 0, sizeof(PreviousLengths));
   BuildTable(PreviousLengths + lz::kMainLengthsAt, lz::kMainSymbols, MainTable);
   BuildTable(PreviousLengths + lz::kDistanceLengthsAt, lz::kDistanceSymbols, DistanceTable);
-  BuildDistanceSlotQuick();
+  BuildWideQuickTables();
   BuildTable(PreviousLengths + lz::kLowDistanceLengthsAt, lz::kLowDistanceSymbols,
              LowDistanceTable);
   BuildTable(PreviousLengths + lz::kRepeatLengthLengthsAt, lz::kRepeatLengthSymbols,

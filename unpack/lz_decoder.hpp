@@ -169,14 +169,32 @@ class LzDecoder {
   HuffmanTable DistanceTable;
   HuffmanTable LowDistanceTable;
   HuffmanTable RepeatLengthTable;
-  // 64-bit loop: DistanceTable's quick lookup with each code's slot, as
-  // DistanceSlotEntry(code, code length), 0 for longer codes.
-  uint32_t DistanceSlotQuick[kNarrowBits ? 1 : 1 << HuffmanTable::kQuickBits] = {};
-  void BuildDistanceSlotQuick();
+  // 64-bit loop: the quick lookups of DistanceTable (the first kQuickEntries,
+  // as DistanceSlotEntry(code, code length)) and MainTable (the next
+  // kQuickEntries, as MainSymbolEntry(symbol, code length)); 0 for codes longer
+  // than HuffmanTable::kQuickBits. One array, so that 32-bit builds keep a
+  // single unused word.
+  static constexpr uint32_t kQuickEntries = 1u << HuffmanTable::kQuickBits;
+  uint32_t WideQuick[kNarrowBits ? 1 : 2 * kQuickEntries] = {};
   static uint32_t DistanceSlotEntry(uint32_t code, uint32_t length) {
     return (lz::kDistanceSlots.Base[code] + 1) << 9 | uint32_t{lz::kDistanceSlots.Bits[code]} << 4 |
            length;
   }
+  // A main symbol's entry carries, for a match, its length base and extra-bit
+  // count, so that the code and the extra bits go in one step. Bits 0-4: the
+  // code length plus the extra bits of a match length (the bits to drop); 5-9:
+  // those extra bits; 10-22: the length base (with the minimum match length);
+  // 23-31: the symbol.
+  static uint32_t MainSymbolEntry(uint32_t symbol, uint32_t length) {
+    uint32_t extra = 0, base = 0;
+    if (symbol >= static_cast<uint32_t>(lz::kMatchFirst)) {
+      extra = lz::kLengthBits[symbol - lz::kMatchFirst];
+      base = lz::kLengthBase[symbol - lz::kMatchFirst] + lz::kMatchMinLength;
+    }
+    return symbol << 23 | base << 10 | extra << 5 | (length + extra);
+  }
+  // Fills WideQuick from the tables (64-bit loop only).
+  void BuildWideQuickTables();
 
   bool PpmBlock = false;
   int PpmEscape = 2;

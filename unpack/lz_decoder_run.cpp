@@ -233,12 +233,34 @@ inline __attribute__((always_inline)) LzDecoder::RunStop LzDecoder::DecodeLzRunB
   // The refill check needs BytePos <= Border; Next never lies behind BytePos.
   const intptr_t border = Input.Border;
   RunStop stop = RunStop::Limit;
+  // 64-bit buffer: the main symbol comes from its quick lookup in WideQuick
+  // (an entry made from the symbol for codes longer than the lookup); a match
+  // length's extra bits are dropped with the code and read from the buffer as
+  // it was before.
+  [[maybe_unused]] uint32_t entry = 0;
+  [[maybe_unused]] Word before = 0;
+  auto mainSymbol = [&]() -> uint32_t {
+    if constexpr (kNarrow) {
+      return bits.Symbol(MainTable);
+    } else {
+      entry = WideQuick[kQuickEntries + bits.Peek(HuffmanTable::kQuickBits)];
+      if (__builtin_expect((entry & 31) == 0, 0)) {
+        uint32_t codeLength;
+        const uint32_t symbol = MainTable.DecodeLong(bits.Peek16(), &codeLength);
+        bits.Drop(codeLength);
+        entry = MainSymbolEntry(symbol, 0);
+      }
+      before = bits.Buffer;
+      bits.Drop(entry & 31);
+      return entry >> 23;
+    }
+  };
 
   // The first symbol is due (the caller made its checks); the following ones
   // run while the same checks would pass.
   do {
     bits.Refill();
-    uint32_t s = bits.Symbol(MainTable);
+    uint32_t s = mainSymbol();
     if (s < 256) {
       window[w] = static_cast<uint8_t>(s);
       w = (w + 1) & kWindowMask;
@@ -249,7 +271,7 @@ inline __attribute__((always_inline)) LzDecoder::RunStop LzDecoder::DecodeLzRunB
       // repeat-length symbol with its extra bits, a short distance) fit in
       // them, so literals come two per refill and per loop check.
       if (room < kFlushMargin) continue;
-      s = bits.Symbol(MainTable);
+      s = mainSymbol();
       if (s < 256) {
         window[w] = static_cast<uint8_t>(s);
         w = (w + 1) & kWindowMask;
@@ -260,9 +282,15 @@ inline __attribute__((always_inline)) LzDecoder::RunStop LzDecoder::DecodeLzRunB
     uint32_t distance;
     uint32_t length;
     if (s >= static_cast<uint32_t>(lz::kMatchFirst)) {
-      uint32_t lc = s - lz::kMatchFirst;
-      length = lz::kLengthBase[lc] + lz::kMatchMinLength;
-      length += bits.ReadAny(lz::kLengthBits[lc]);
+      if constexpr (kNarrow) {
+        uint32_t lc = s - lz::kMatchFirst;
+        length = lz::kLengthBase[lc] + lz::kMatchMinLength;
+        length += bits.ReadAny(lz::kLengthBits[lc]);
+      } else {
+        // The extra bits end where the dropped bits end.
+        const uint32_t taken = static_cast<uint32_t>((before >> 1) >> (63 - (entry & 31)));
+        length = ((entry >> 10) & 0x1FFF) + (taken & ((1u << ((entry >> 5) & 31)) - 1));
+      }
       bits.Refill();
       uint32_t extra;
       if constexpr (kNarrow) {
@@ -270,7 +298,7 @@ inline __attribute__((always_inline)) LzDecoder::RunStop LzDecoder::DecodeLzRunB
         distance = lz::kDistanceSlots.Base[dc] + 1;
         extra = lz::kDistanceSlots.Bits[dc];
       } else {
-        uint32_t e = DistanceSlotQuick[bits.Peek(HuffmanTable::kQuickBits)];
+        uint32_t e = WideQuick[bits.Peek(HuffmanTable::kQuickBits)];
         if (e & 15) {
           bits.Drop(e & 15);
         } else {

@@ -63,18 +63,20 @@ bool LzDecoder::ReadCodeLengths() {
 
   BuildTable(lengths + lz::kMainLengthsAt, lz::kMainSymbols, MainTable);
   BuildTable(lengths + lz::kDistanceLengthsAt, lz::kDistanceSymbols, DistanceTable);
-  BuildDistanceSlotQuick();
+  BuildWideQuickTables();
   BuildTable(lengths + lz::kLowDistanceLengthsAt, lz::kLowDistanceSymbols, LowDistanceTable);
   BuildTable(lengths + lz::kRepeatLengthLengthsAt, lz::kRepeatLengthSymbols, RepeatLengthTable);
   memcpy(PreviousLengths, lengths, sizeof(PreviousLengths));
   return true;
 }
 
-void LzDecoder::BuildDistanceSlotQuick() {
+void LzDecoder::BuildWideQuickTables() {
   if constexpr (!kNarrowBits) {
     for (uint32_t p = 0; p < (1u << HuffmanTable::kQuickBits); ++p) {
       uint32_t q = DistanceTable.Quick[p];
-      DistanceSlotQuick[p] = q & 15 ? DistanceSlotEntry(q >> 4, q & 15) : 0;
+      WideQuick[p] = q & 15 ? DistanceSlotEntry(q >> 4, q & 15) : 0;
+      q = MainTable.Quick[p];
+      WideQuick[kQuickEntries + p] = q & 15 ? MainSymbolEntry(q >> 4, q & 15) : 0;
     }
   }
 }
