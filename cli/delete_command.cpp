@@ -12,6 +12,7 @@
 #include "cli/command_options.hpp"
 #include "cli/entry_masks.hpp"
 #include "cli/existing_archive.hpp"
+#include "pack/entry_pack_pool.hpp"
 #include "pack/lz_entry_encoder.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/path_names.hpp"
@@ -128,6 +129,8 @@ int RunDeleteCommand(const std::vector<std::string>& args) {
     PpmUse ppm;
     if (level == 5) ppm.When = PpmUse::Mode::Smaller;
     encoder.reset(new LzEntryEncoder(level, true, true, ppm));
+    // -m5 finds matches beside its parse; the bytes are the same either way.
+    encoder->SetThreads(EntryPackPool::Cores());
   }
   plan.Encoder = encoder.get();
   plan.Password = password.Value;
