@@ -1,14 +1,6 @@
 #include "pack/entry_pack_pool.hpp"
 
-#include <thread>
-
-#if defined(_GLIBCXX_HAS_GTHREADS) || !defined(__GLIBCXX__)
-#define ZOF_PACK_THREADS 1
-#include <condition_variable>
-#include <mutex>
-#else
-#define ZOF_PACK_THREADS 0
-#endif
+#include "pack/pack_threads.hpp"
 
 #if ZOF_PACK_THREADS
 

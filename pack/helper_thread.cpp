@@ -1,16 +1,8 @@
 #include "pack/helper_thread.hpp"
 
-#include <thread>
+#include "pack/pack_threads.hpp"
 
-#if defined(_GLIBCXX_HAS_GTHREADS) || !defined(__GLIBCXX__)
-#define ZOF_HELPER_THREADS 1
-#include <condition_variable>
-#include <mutex>
-#else
-#define ZOF_HELPER_THREADS 0
-#endif
-
-#if ZOF_HELPER_THREADS
+#if ZOF_PACK_THREADS
 
 struct HelperThread::Shared {
   std::mutex lock;
