@@ -6,19 +6,12 @@
 # be misread.
 # Usage: zof_familiar_test.sh ZOF WORKDIR
 set -u
-zof=$1
-work=$2
-rm -rf "$work"
-mkdir -p "$work/tmp"
-cd "$work" || exit 1
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/zof_test_lib.sh" "$@"
+mkdir -p tmp
 # Temporary copies of stdin and stdout archives go here, to be checked.
 export TMPDIR=$work/tmp
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-# run CODE CMD...: runs the command; $out holds stdout, $err stderr.
+# run CODE CMD... as the shared one, but with stdin closed and stderr kept
+# apart: $out holds stdout, $err stderr.
 run() {
   local expected=$1
   shift
@@ -32,6 +25,8 @@ run() {
 names() {
   "$zof" l -q "$@" 2>&1 | tr '\n' ' '
 }
+# Here temporary files are the copies in TMPDIR, which are removed after
+# each check.
 no_temporary_files() {
   local left
   left=$(ls -A tmp)
