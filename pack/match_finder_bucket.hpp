@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "pack/match_finder_hash_chain.hpp"
 #include "pack/zeroed_array.hpp"
@@ -40,44 +41,19 @@ class BucketMatchFinder {
     const uint8_t* p = buffer_ + (pos - base_);
     pairs_.Insert(p, pos);
     if (available < 4) return;
-    switch (ways_) {
-      case 2:
-        return Push<2>(Bucket(p), pos);
-      case 4:
-        return Push<4>(Bucket(p), pos);
-      case 8:
-        return Push<8>(Bucket(p), pos);
-      default:
-        return Push<0>(Bucket(p), pos);
-    }
+    ForWays([&](auto ways) { Push<decltype(ways)::value>(Bucket(p), pos); });
   }
 
   // Inserts the positions from..end-1 (dataEnd: the end of the data), as
   // Insert one by one.
   void InsertRange(uint32_t from, uint32_t end, uint32_t dataEnd) {
-    switch (ways_) {
-      case 2:
-        return InsertRangeIn<2>(from, end, dataEnd);
-      case 4:
-        return InsertRangeIn<4>(from, end, dataEnd);
-      case 8:
-        return InsertRangeIn<8>(from, end, dataEnd);
-      default:
-        return InsertRangeIn<0>(from, end, dataEnd);
-    }
+    ForWays([&](auto ways) { InsertRangeIn<decltype(ways)::value>(from, end, dataEnd); });
   }
 
   int Find(uint32_t pos, uint32_t maxLength, uint32_t available, uint32_t minPos, LzMatch* out) {
-    switch (ways_) {
-      case 2:
-        return FindIn<2>(pos, maxLength, available, minPos, out);
-      case 4:
-        return FindIn<4>(pos, maxLength, available, minPos, out);
-      case 8:
-        return FindIn<8>(pos, maxLength, available, minPos, out);
-      default:
-        return FindIn<0>(pos, maxLength, available, minPos, out);
-    }
+    return ForWays([&](auto ways) {
+      return FindIn<decltype(ways)::value>(pos, maxLength, available, minPos, out);
+    });
   }
 
   void Rebase(uint32_t delta) {
@@ -88,6 +64,23 @@ class BucketMatchFinder {
   }
 
  private:
+  // Calls f with the number of ways as a constant (std::integral_constant)
+  // for the usual sizes, so that the bucket copies have a fixed length; 0
+  // stands for ways_ otherwise.
+  template <class F>
+  auto ForWays(F f) -> decltype(f(std::integral_constant<int, 0>())) {
+    switch (ways_) {
+      case 2:
+        return f(std::integral_constant<int, 2>());
+      case 4:
+        return f(std::integral_constant<int, 4>());
+      case 8:
+        return f(std::integral_constant<int, 8>());
+      default:
+        return f(std::integral_constant<int, 0>());
+    }
+  }
+
   template <int kWays>
   void InsertRangeIn(uint32_t from, uint32_t end, uint32_t dataEnd) {
     for (uint32_t pos = from; pos < end; ++pos) {
@@ -99,8 +92,7 @@ class BucketMatchFinder {
     }
   }
 
-  // The search and the update for a bucket of kWays positions (0: ways_),
-  // made for the usual sizes so that their copies have a fixed length.
+  // The search and the update for a bucket of kWays positions (0: ways_).
   template <int kWays>
   int FindIn(uint32_t pos, uint32_t maxLength, uint32_t available, uint32_t minPos, LzMatch* out) {
     const int ways = kWays > 0 ? kWays : ways_;
@@ -112,14 +104,8 @@ class BucketMatchFinder {
     if (available < 4) return n;
     uint32_t* bucket = Bucket(cur);
     uint32_t candidates[kWays > 0 ? kWays : kMaxWays];
-    if constexpr (kWays > 0) {
-      memcpy(candidates, bucket, sizeof(candidates));
-      memcpy(bucket + 1, candidates, sizeof(candidates) - sizeof(uint32_t));
-      bucket[0] = pos;
-    } else {
-      memcpy(candidates, bucket, sizeof(uint32_t) * static_cast<size_t>(ways));
-      Push<0>(bucket, pos);
-    }
+    memcpy(candidates, bucket, sizeof(uint32_t) * static_cast<size_t>(ways));
+    Push<kWays>(bucket, pos);
     const uint32_t lowest = pos > lz::kWindowSize - 1 ? pos - (lz::kWindowSize - 1) : 0;
     const uint32_t limitPos = minPos > lowest ? minPos : lowest;
     int left = ways;
