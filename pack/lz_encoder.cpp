@@ -265,6 +265,14 @@ void LzEncoder::WriteBlock(const std::vector<LzToken>& tokens, uint32_t blockSta
   if (progress_ != nullptr && *progress_) (*progress_)(pos_ - blockStart);
 }
 
+void LzEncoder::SendRecordsHere(std::vector<LzToken>& tokens) {
+  while (nextRecord_ < records_.size() &&
+         uint64_t(pos_ - entryStart_) == records_[nextRecord_].At) {
+    tokens.push_back({static_cast<uint32_t>(nextRecord_), kFilterRecordToken, 0});
+    ++nextRecord_;
+  }
+}
+
 bool LzEncoder::EncodeEntry(const EntryReader& read, const PackedSink& sink, bool solid) {
   if (!solid) {
     ResetStream();
@@ -300,11 +308,7 @@ bool LzEncoder::EncodeEntry(const EntryReader& read, const PackedSink& sink, boo
         segmentEnd = std::min(segmentEnd, hardEnd_);
       }
       ParseLazy(segmentEnd, tokens);
-      while (nextRecord_ < records_.size() &&
-             uint64_t(pos_ - entryStart_) == records_[nextRecord_].At) {
-        tokens.push_back({static_cast<uint32_t>(nextRecord_), kFilterRecordToken, 0});
-        ++nextRecord_;
-      }
+      SendRecordsHere(tokens);
     } while (pos_ < blockEnd);
     // Records past the end of the data are dropped.
     const bool last = eof_ && pos_ == dataEnd;
@@ -386,11 +390,7 @@ bool LzEncoder::EncodeOptimalBlocks(const EntryReader& read, const PackedSink& s
     MatchCursor cursor = {block->Counts.data(), block->Matches.data()};
     for (const uint32_t segmentEnd : block->SegmentEnds) {
       ParseOptimalBlock(segmentEnd, tokens, cursor);
-      while (nextRecord_ < records_.size() &&
-             uint64_t(pos_ - entryStart_) == records_[nextRecord_].At) {
-        tokens.push_back({static_cast<uint32_t>(nextRecord_), kFilterRecordToken, 0});
-        ++nextRecord_;
-      }
+      SendRecordsHere(tokens);
     }
     WriteBlock(tokens, block->Start, block->Last, out, start, sink);
     if (helper != nullptr && more) helper->Wait();

@@ -136,6 +136,8 @@ class LzEncoder {
   // The parse stage of one segment: touches all but those.
   void ParseOptimalBlock(uint32_t blockEnd, std::vector<LzToken>& tokens, MatchCursor& matches);
   void InsertUpTo(uint32_t end);
+  // The tokens of the filter records that go before the byte at pos_.
+  void SendRecordsHere(std::vector<LzToken>& tokens);
   // Codes the block that began at blockStart (ends at pos_) and hands its
   // bytes to sink.
   void WriteBlock(const std::vector<LzToken>& tokens, uint32_t blockStart, bool last,
