@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "unpack/ppm_arena.hpp"
+#include "unpack/ppm_state_scan.hpp"
 #include "unpack/ppm_tables.hpp"
 
 struct SeeContext {
@@ -21,17 +22,6 @@ struct SeeContext {
   uint8_t Shift;
   uint8_t Count;
 };
-
-// The 64-bit builds take the faster forms of the state scans (symbol search
-// 8 states at a time with SSE2, masked lists built without a branch per
-// state); the i686 module keeps the compact forms. Both code the same model.
-#if defined(__x86_64__) || defined(_M_X64)
-#define ZOF_PPM_FAST 1
-
-#include "unpack/ppm_state_scan.hpp"
-#else
-#define ZOF_PPM_FAST 0
-#endif
 
 #if defined(__GNUC__)
 #define ZOF_PPM_STEP __attribute__((always_inline)) inline
@@ -99,9 +89,6 @@ class PpmModelCore : private PpmModelState {
   using PpmModelState::MaskStamp;
   using PpmModelState::ModelOrder;
   using PpmModelState::RestartCount;
-#if ZOF_PPM_FAST
-  using PpmModelState::UseAvx2;
-#endif
 
  private:
   static uint16_t L16(const uint8_t* p) {
@@ -118,51 +105,23 @@ class PpmModelCore : private PpmModelState {
     uint16_t w = static_cast<uint16_t>(v);
     memcpy(p, &w, 2);
   }
-  static void S32(uint8_t* p, uint32_t v) {
-    memcpy(p, &v, 4);
-  }
+  static void S32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
 
   // State fields.
-  uint8_t& Sym(uint32_t s) {
-    return B[s];
-  }
-  uint8_t& Freq(uint32_t s) {
-    return B[s + 1];
-  }
-  uint32_t Child(uint32_t s) const {
-    return L32(B + s + 2);
-  }
-  void SetChild(uint32_t s, uint32_t v) {
-    S32(B + s + 2, v);
-  }
+  uint8_t& Sym(uint32_t s) { return B[s]; }
+  uint8_t& Freq(uint32_t s) { return B[s + 1]; }
+  uint32_t Child(uint32_t s) const { return L32(B + s + 2); }
+  void SetChild(uint32_t s, uint32_t v) { S32(B + s + 2, v); }
   // Context fields.
-  uint32_t NumStats(uint32_t c) const {
-    return L16(B + c);
-  }
-  void SetNumStats(uint32_t c, uint32_t v) {
-    S16(B + c, v);
-  }
-  uint32_t Total(uint32_t c) const {
-    return L16(B + c + 2);
-  }
-  void SetTotal(uint32_t c, uint32_t v) {
-    S16(B + c + 2, v);
-  }
-  uint32_t States(uint32_t c) const {
-    return L32(B + c + 4);
-  }
-  void SetStates(uint32_t c, uint32_t v) {
-    S32(B + c + 4, v);
-  }
-  uint32_t Shorter(uint32_t c) const {
-    return L32(B + c + 8);
-  }
-  void SetShorter(uint32_t c, uint32_t v) {
-    S32(B + c + 8, v);
-  }
-  static uint32_t OneState(uint32_t c) {
-    return c + 2;
-  }
+  uint32_t NumStats(uint32_t c) const { return L16(B + c); }
+  void SetNumStats(uint32_t c, uint32_t v) { S16(B + c, v); }
+  uint32_t Total(uint32_t c) const { return L16(B + c + 2); }
+  void SetTotal(uint32_t c, uint32_t v) { S16(B + c + 2, v); }
+  uint32_t States(uint32_t c) const { return L32(B + c + 4); }
+  void SetStates(uint32_t c, uint32_t v) { S32(B + c + 4, v); }
+  uint32_t Shorter(uint32_t c) const { return L32(B + c + 8); }
+  void SetShorter(uint32_t c, uint32_t v) { S32(B + c + 8, v); }
+  static uint32_t OneState(uint32_t c) { return c + 2; }
 
   void SwapStates(uint32_t a, uint32_t b) {
     uint8_t t[6];
@@ -175,19 +134,8 @@ class PpmModelCore : private PpmModelState {
   uint32_t FindState(uint32_t first, uint32_t count, uint8_t symbol) const {
     uint32_t i = 0;
 #if ZOF_PPM_FAST
-    // 8 states are 48 bytes; bit 6 * j of the compared bytes is state j's symbol.
-    const __m128i key = _mm_set1_epi8(static_cast<char>(symbol));
-    for (; i + 8 <= count; i += 8) {
-      const uint8_t* q = B + first + 6 * i;
-      const uint64_t m0 = static_cast<uint32_t>(_mm_movemask_epi8(
-          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), key)));
-      const uint64_t m1 = static_cast<uint32_t>(_mm_movemask_epi8(
-          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16)), key)));
-      const uint64_t m2 = static_cast<uint32_t>(_mm_movemask_epi8(
-          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 32)), key)));
-      const uint64_t hits = (m0 | m1 << 16 | m2 << 32) & 0x041041041041ull;
-      if (hits != 0) return first + 6 * i + static_cast<uint32_t>(__builtin_ctzll(hits));
-    }
+    i = ppm::FindSymbolInEights(B + first, count, symbol);
+    if (i < (count & ~7u)) return first + 6 * i;
 #endif
     for (; i < count; i++) {
       if (B[first + 6 * i] == symbol) return first + 6 * i;
@@ -217,4 +165,9 @@ class PpmModelCore : private PpmModelState {
   uint32_t CreateSuccessors(bool skip, uint32_t p1);
 
   uint8_t* B = nullptr;  // arena base
+
+ public:
+#if ZOF_PPM_FAST
+  using PpmModelState::UseAvx2;  // exposed for tests
+#endif
 };

@@ -1,15 +1,37 @@
-// Scans of a context's states (6 bytes each: symbol, frequency, child) against
-// the symbol mask, for the 64-bit builds of the PPM model. A symbol s is
-// masked when mask[s] == stamp. Nothing here changes the model: both scans
-// compute what the compact loop of the i686 module computes, faster.
+// Scans of a context's states (6 bytes each: symbol, frequency, child) for the
+// 64-bit builds of the PPM model: a symbol search, and scans against the
+// symbol mask (a symbol s is masked when mask[s] == stamp). Nothing here
+// changes the model: each scan computes what the compact loops of the i686
+// module compute, faster. ZOF_PPM_FAST says whether the build has them.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #if defined(__x86_64__) || defined(_M_X64)
+#define ZOF_PPM_FAST 1
 #include <immintrin.h>
 
 namespace ppm {
+
+// The index of the first state whose symbol is symbol among the first
+// count & ~7 states, taken 8 at a time (SSE2); count & ~7 when none is.
+inline uint32_t FindSymbolInEights(const uint8_t* states, uint32_t count, uint8_t symbol) {
+  const __m128i key = _mm_set1_epi8(static_cast<char>(symbol));
+  uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    // 8 states are 48 bytes; bit 6 * j of the compared bytes is state j's symbol.
+    const uint8_t* q = states + 6 * i;
+    const uint64_t m0 = static_cast<uint32_t>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), key)));
+    const uint64_t m1 = static_cast<uint32_t>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16)), key)));
+    const uint64_t m2 = static_cast<uint32_t>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 32)), key)));
+    const uint64_t hits = (m0 | m1 << 16 | m2 << 32) & 0x041041041041ull;
+    if (hits != 0) return i + static_cast<uint32_t>(__builtin_ctzll(hits)) / 6;
+  }
+  return i;
+}
 
 // The states from p to end whose symbol is unmasked, in order, into list, with
 // the running sum of their frequencies into sums; returns how many. Every
@@ -132,4 +154,6 @@ inline bool HasAvx2() {
 }
 
 }  // namespace ppm
+#else
+#define ZOF_PPM_FAST 0
 #endif
