@@ -2,7 +2,7 @@
 // length 3..10 / 11..138 times, 18/19 zero lengths 3..10 / 11..138 times.
 #include "pack/code_length_writer.hpp"
 
-#include <vector>
+#include <cstring>
 
 #include "pack/huffman_builder.hpp"
 
@@ -13,8 +13,19 @@ struct PreSymbol {
   uint8_t Extra;  // run count minus its base
 };
 
-std::vector<PreSymbol> PreSymbols(const uint8_t* lengths, const uint8_t* previous, bool delta) {
-  std::vector<PreSymbol> out;
+// Each symbol stands for at least one length.
+constexpr int kMaxPreSymbols = lz::kTableLengthsTotal;
+
+struct Section {
+  PreSymbol Symbols[kMaxPreSymbols];
+  int Count = 0;
+  uint8_t PreLengths[lz::kPreCodeSymbols];
+};
+
+void PreSymbols(const uint8_t* lengths, const uint8_t* previous, bool delta, Section& section) {
+  PreSymbol* const out = section.Symbols;
+  int count = 0;
+  auto push = [&](uint8_t symbol, uint8_t extra) { out[count++] = {symbol, extra}; };
   const int n = lz::kTableLengthsTotal;
   for (int i = 0; i < n;) {
     int run = 1;
@@ -24,16 +35,16 @@ std::vector<PreSymbol> PreSymbols(const uint8_t* lengths, const uint8_t* previou
       // The run codes set lengths, not changes, also in delta mode.
       int r = run > 138 ? 138 : run;
       if (r >= lz::kRunLongBase) {
-        out.push_back({lz::kZerosLong, static_cast<uint8_t>(r - lz::kRunLongBase)});
+        push(lz::kZerosLong, static_cast<uint8_t>(r - lz::kRunLongBase));
       } else {
-        out.push_back({lz::kZerosShort, static_cast<uint8_t>(r - lz::kRunShortBase)});
+        push(lz::kZerosShort, static_cast<uint8_t>(r - lz::kRunShortBase));
       }
       i += r;
       continue;
     }
     // One value, then repeats of it.
     uint8_t base = delta ? previous[i] : 0;
-    out.push_back({static_cast<uint8_t>((value - base) & 15), 0});
+    push(static_cast<uint8_t>((value - base) & 15), 0);
     ++i;
     --run;
     if (delta) {
@@ -46,15 +57,15 @@ std::vector<PreSymbol> PreSymbols(const uint8_t* lengths, const uint8_t* previou
     while (run >= lz::kRunShortBase) {
       int r = run > 138 ? 138 : run;
       if (r >= lz::kRunLongBase) {
-        out.push_back({lz::kRepeatPrevLong, static_cast<uint8_t>(r - lz::kRunLongBase)});
+        push(lz::kRepeatPrevLong, static_cast<uint8_t>(r - lz::kRunLongBase));
       } else {
-        out.push_back({lz::kRepeatPrevShort, static_cast<uint8_t>(r - lz::kRunShortBase)});
+        push(lz::kRepeatPrevShort, static_cast<uint8_t>(r - lz::kRunShortBase));
       }
       i += r;
       run -= r;
     }
   }
-  return out;
+  section.Count = count;
 }
 
 int ExtraBits(int symbol) {
@@ -63,18 +74,11 @@ int ExtraBits(int symbol) {
   return 0;
 }
 
-struct Section {
-  std::vector<PreSymbol> Symbols;
-  uint8_t PreLengths[lz::kPreCodeSymbols];
-};
-
-Section Plan(const uint8_t* lengths, const uint8_t* previous, bool delta) {
-  Section s;
-  s.Symbols = PreSymbols(lengths, previous, delta);
+void Plan(const uint8_t* lengths, const uint8_t* previous, bool delta, Section& s) {
+  PreSymbols(lengths, previous, delta, s);
   uint32_t counts[lz::kPreCodeSymbols] = {};
-  for (const PreSymbol& p : s.Symbols) counts[p.Symbol]++;
+  for (int i = 0; i < s.Count; ++i) counts[s.Symbols[i].Symbol]++;
   BuildHuffmanLengths(counts, lz::kPreCodeSymbols, lz::kMaxCodeLength, s.PreLengths);
-  return s;
 }
 
 // The pre-code lengths with 4 bits each; 15 is escaped, zero runs of 3..17
@@ -106,34 +110,60 @@ void PutPreLengths(const uint8_t* pre, Out put) {
 uint32_t SectionBits(const Section& s) {
   uint32_t bits = lz::kBlockHeaderBits;
   PutPreLengths(s.PreLengths, [&](uint32_t, int n) { bits += n; });
-  for (const PreSymbol& p : s.Symbols) bits += s.PreLengths[p.Symbol] + ExtraBits(p.Symbol);
+  for (int i = 0; i < s.Count; ++i) {
+    const PreSymbol& p = s.Symbols[i];
+    bits += s.PreLengths[p.Symbol] + ExtraBits(p.Symbol);
+  }
   return bits;
 }
 
-}  // namespace
-
-uint32_t TableSectionBits(const uint8_t* lengths, const uint8_t* previous, bool delta) {
-  return SectionBits(Plan(lengths, previous, delta));
-}
-
-void WriteTableSection(BitWriter& writer, const uint8_t* lengths, const uint8_t* previous,
-                       bool delta) {
-  Section s = Plan(lengths, previous, delta);
+void WritePlanned(BitWriter& writer, const Section& s, bool delta) {
   writer.AlignToByte();
   writer.WriteBits(delta ? 1 : 0, lz::kBlockHeaderBits);  // bit 15 clear: an LZ block
   PutPreLengths(s.PreLengths, [&](uint32_t v, int n) { writer.WriteBits(v, n); });
   uint16_t codes[lz::kPreCodeSymbols];
   BuildCanonicalCodes(s.PreLengths, lz::kPreCodeSymbols, codes);
-  for (const PreSymbol& p : s.Symbols) {
+  for (int i = 0; i < s.Count; ++i) {
+    const PreSymbol& p = s.Symbols[i];
     writer.WriteBits(codes[p.Symbol], s.PreLengths[p.Symbol]);
     int extra = ExtraBits(p.Symbol);
     if (extra) writer.WriteBits(p.Extra, extra);
   }
 }
 
+bool AllZero(const uint8_t* lengths) {
+  static const uint8_t kZeros[lz::kTableLengthsTotal] = {};
+  return memcmp(lengths, kZeros, sizeof(kZeros)) == 0;
+}
+
+}  // namespace
+
+uint32_t TableSectionBits(const uint8_t* lengths, const uint8_t* previous, bool delta) {
+  Section s;
+  Plan(lengths, previous, delta, s);
+  return SectionBits(s);
+}
+
+void WriteTableSection(BitWriter& writer, const uint8_t* lengths, const uint8_t* previous,
+                       bool delta) {
+  Section s;
+  Plan(lengths, previous, delta, s);
+  WritePlanned(writer, s, delta);
+}
+
 bool WriteSmallestTableSection(BitWriter& writer, const uint8_t* lengths, const uint8_t* previous) {
-  bool delta =
-      TableSectionBits(lengths, previous, true) < TableSectionBits(lengths, previous, false);
-  WriteTableSection(writer, lengths, previous, delta);
-  return delta;
+  // Against all-zero lengths (the first block of a stream) both forms send
+  // the same symbols, and plain lengths win the tie: only they are planned.
+  Section plain;
+  Plan(lengths, previous, false, plain);
+  if (!AllZero(previous)) {
+    Section changes;
+    Plan(lengths, previous, true, changes);
+    if (SectionBits(changes) < SectionBits(plain)) {
+      WritePlanned(writer, changes, true);
+      return true;
+    }
+  }
+  WritePlanned(writer, plain, false);
+  return false;
 }

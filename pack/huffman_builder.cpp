@@ -5,26 +5,53 @@
 #include "pack/huffman_builder.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
+namespace {
+
+// Alphabets up to this size work in arrays on the stack: the tables of a
+// small block are built many times over (thousands of tiny entries), where
+// heap vectors would cost more than the building.
+constexpr int kStackSymbols = 512;
+
+}  // namespace
+
 void BuildHuffmanLengths(const uint32_t* counts, int n, int maxLength, uint8_t* lengths) {
-  std::vector<int> used;
+  int usedOnStack[kStackSymbols];
+  std::vector<int> usedOnHeap;
+  int* used = usedOnStack;
+  if (n > kStackSymbols) {
+    usedOnHeap.resize(static_cast<size_t>(n));
+    used = usedOnHeap.data();
+  }
+  int m = 0;
   for (int s = 0; s < n; ++s) {
     lengths[s] = 0;
-    if (counts[s] != 0) used.push_back(s);
+    if (counts[s] != 0) used[m++] = s;
   }
-  if (used.empty()) return;
-  if (used.size() == 1) {
+  if (m == 0) return;
+  if (m == 1) {
     lengths[used[0]] = 1;
     return;
   }
   // Rarest first; ties by symbol so the result does not depend on the sort.
-  std::sort(used.begin(), used.end(),
+  std::sort(used, used + m,
             [&](int a, int b) { return counts[a] != counts[b] ? counts[a] < counts[b] : a < b; });
-  const int m = static_cast<int>(used.size());
-  // Two-queue Huffman: leaves 0..m-1 in order, internal nodes m.. in creation order.
-  std::vector<uint64_t> weight(2 * m);
-  std::vector<int> parent(2 * m, -1);
+  // Two-queue Huffman: leaves 0..m-1 in order, internal nodes m.. in creation
+  // order. Node arrays: weight, parent, then depth over the parents' slots.
+  uint64_t weightOnStack[2 * kStackSymbols];
+  int parentOnStack[2 * kStackSymbols];
+  std::vector<uint64_t> weightOnHeap;
+  std::vector<int> parentOnHeap;
+  uint64_t* weight = weightOnStack;
+  int* parent = parentOnStack;
+  if (m > kStackSymbols) {
+    weightOnHeap.resize(2 * static_cast<size_t>(m));
+    parentOnHeap.resize(2 * static_cast<size_t>(m));
+    weight = weightOnHeap.data();
+    parent = parentOnHeap.data();
+  }
   for (int i = 0; i < m; ++i) weight[i] = counts[used[i]];
   int leaf = 0, node = m, next = m;
   auto take = [&]() {
@@ -37,15 +64,19 @@ void BuildHuffmanLengths(const uint32_t* counts, int n, int maxLength, uint8_t* 
     weight[next] = weight[a] + weight[b];
     parent[a] = parent[b] = next;
   }
-  std::vector<int> depth(2 * m, 0);
+  // Depths from the root down; the weights are no longer needed, so the
+  // depths take their place.
+  uint64_t* depth = weight;
+  depth[2 * m - 2] = 0;
   for (int i = 2 * m - 3; i >= 0; --i) depth[i] = depth[parent[i]] + 1;
 
-  // Limit: cut, then pay back the overdraw in units of 2^-maxLength.
-  std::vector<int> len(m);
+  // Limit: cut, then pay back the overdraw in units of 2^-maxLength. The
+  // lengths go where the parents were (leaves come first).
+  int* len = parent;
   int64_t kraft = 0;
   const int64_t one = int64_t(1) << maxLength;
   for (int i = 0; i < m; ++i) {
-    len[i] = std::min(depth[i], maxLength);
+    len[i] = depth[i] < static_cast<uint64_t>(maxLength) ? static_cast<int>(depth[i]) : maxLength;
     kraft += one >> len[i];
   }
   while (kraft > one) {
@@ -68,8 +99,21 @@ void BuildHuffmanLengths(const uint32_t* counts, int n, int maxLength, uint8_t* 
 }
 
 void BuildCanonicalCodes(const uint8_t* lengths, int n, uint16_t* codes) {
+  // Most lengths of a small block's tables are 0: eight of them at a time
+  // are passed over with one test.
+  auto eightZeros = [lengths, n](int s) {
+    uint64_t eight = 1;
+    if (s + 8 <= n) memcpy(&eight, lengths + s, 8);
+    return eight == 0;
+  };
   int count[17] = {};
-  for (int s = 0; s < n; ++s) count[lengths[s] & 15]++;
+  for (int s = 0; s < n;) {
+    if (eightZeros(s)) {
+      s += 8;
+      continue;
+    }
+    count[lengths[s++] & 15]++;
+  }
   count[0] = 0;
   uint32_t next[17] = {};
   uint32_t code = 0;
@@ -77,8 +121,13 @@ void BuildCanonicalCodes(const uint8_t* lengths, int n, uint16_t* codes) {
     code = (code + count[l - 1]) << 1;
     next[l] = code;
   }
-  for (int s = 0; s < n; ++s) {
-    int l = lengths[s] & 15;
-    codes[s] = l ? static_cast<uint16_t>(next[l]++) : 0;
+  for (int s = 0; s < n;) {
+    if (eightZeros(s)) {
+      memset(codes + s, 0, 8 * sizeof(uint16_t));
+      s += 8;
+      continue;
+    }
+    const int l = lengths[s] & 15;
+    codes[s++] = l ? static_cast<uint16_t>(next[l]++) : 0;
   }
 }
