@@ -85,6 +85,17 @@ struct AddOptions {
   bool oldVolumeNames = false;  // name.zof, name.z00 ... instead of name.part1.zof ...
 };
 
+// What the directory search knows of the name itself (a link not followed);
+// Kind Missing where it does not tell.
+NodeInfo NodeOf(const FoundEntry& entry) {
+#ifdef _WIN32
+  (void)entry;
+  return NodeInfo();
+#else
+  return entry.Node;
+#endif
+}
+
 // What a directory search told about one name, as much as zof a uses of it
 // (a FoundEntry holds several KiB of fixed buffers; thousands of small files
 // would be copied around in them).
@@ -96,13 +107,15 @@ struct Found {
         modificationTime(entry.ModificationTime),
         rawModificationTime(entry.RawModificationTime),
         attributes(entry.Attributes),
-        isDir(entry.IsDir) {}
+        isDir(entry.IsDir),
+        node(NodeOf(entry)) {}
   std::string name;                      // the path searched, with the found name
   std::basic_string<WideChar> wideName;  // the same in UTF-16; empty for plain ASCII
   TimeStamp modificationTime;
   uint64_t rawModificationTime = 0;
   uint32_t attributes = 0;
   bool isDir = false;
+  NodeInfo node;  // Kind Missing: to be looked up
 };
 
 // One thing to store: its path on disk, its name in the archive and what it is.
@@ -214,8 +227,9 @@ class Collector {
             const Found& found) {
     // -x: left out with everything below, before it is looked at.
     if (excludes_.Excludes(storedName) || excludes_.Excludes(given)) return;
-    NodeInfo node;
-    LookUpNode(diskPath.c_str(), nullptr, &node);
+    // The search usually told what the name is; where not, it is looked up.
+    NodeInfo node = found.node;
+    if (node.Kind == NodeKind::Missing) LookUpNode(diskPath.c_str(), nullptr, &node);
     if (node.Kind == NodeKind::Missing)
       node.Kind = found.isDir ? NodeKind::Directory : NodeKind::File;
     if (node.Kind != NodeKind::File && node.Kind != NodeKind::Directory &&

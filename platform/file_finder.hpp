@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/file_handle.hpp"
+#include "platform/file_node.hpp"
 #include "platform/text_types.hpp"
 
 struct FoundEntry {
@@ -33,6 +34,12 @@ struct FoundEntry {
   // Name and WideName address another file (set by the POSIX build, whose
   // names may hold one).
   bool NameHasBackslash = false;
+#ifndef _WIN32
+  // The found name itself, a final symbolic link not followed (as
+  // LookUpNode gives it), from the same look as the fields above; Kind
+  // Missing when the search could not tell.
+  NodeInfo Node;
+#endif
 };
 
 class FileFinder {

@@ -4,7 +4,13 @@
 // ASCII letters) is returned, "." and ".." included as on Windows. There are
 // no 8.3 names (ShortName stays empty); the creation time is the status-change
 // time. Exact names are looked up case-sensitively, as the file system does.
+//
+// Each name is looked at once without following a link (relative to the
+// open directory, so that the path is not walked again), and a second time
+// through the link only when it is one: the entry's fields describe the
+// target, its Node the name itself.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "platform/code_pages.hpp"
@@ -13,6 +19,7 @@
 #include "platform/native_calls.hpp"
 #include "platform/path_names.hpp"
 #include "platform/posix/posix_path.hpp"
+#include "platform/posix/stat_node.hpp"
 #include "platform/strings.hpp"
 
 namespace {
@@ -23,8 +30,7 @@ struct PosixSearch {
   DIR* Directory;  // nullptr for a single-name lookup
   bool SingleDone;
   WideChar SearchPath[kMaxPath];  // the mask in UTF-16
-  char DirectoryPath[kPosixPathSize];
-  char Pattern[kPosixPathSize];  // the name part of the mask (UTF-8)
+  char Pattern[kPosixPathSize];   // the name part of the mask (UTF-8)
 };
 
 uint64_t ToFileTime(const timespec& ts) {
@@ -34,7 +40,19 @@ uint64_t ToFileTime(const timespec& ts) {
          static_cast<uint64_t>(ts.tv_nsec / 100);
 }
 
-void Fill(PosixSearch* search, const char* path, const char* foundName, const struct stat& st,
+// Looks at name in the directory dirFd (AT_FDCWD: name is a path): st
+// describes the target of a link where there is one, node the name itself.
+bool LookAt(int dirFd, const char* name, struct stat* st, NodeInfo* node) {
+  if (fstatat(dirFd, name, st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  NodeFromStat(*st, node);
+  if (S_ISLNK(st->st_mode)) {
+    struct stat target;
+    if (fstatat(dirFd, name, &target, 0) == 0) *st = target;
+  }
+  return true;
+}
+
+void Fill(PosixSearch* search, const char* foundName, const struct stat& st, const NodeInfo& node,
           FoundEntry* data) {
   // The wide name is the search path with its name part replaced.
   WideChar wideFound[kMaxPath];
@@ -59,7 +77,7 @@ void Fill(PosixSearch* search, const char* path, const char* foundName, const st
   data->CreationTime.FromFileTime(data->RawCreationTime);
   data->AccessTime.FromFileTime(data->RawAccessTime);
   if (IsPlainAscii(data->WideName)) data->WideName[0] = 0;
-  (void)path;
+  data->Node = node;
 }
 
 bool NextFromDirectory(PosixSearch* search, FoundEntry* data) {
@@ -67,12 +85,10 @@ bool NextFromDirectory(PosixSearch* search, FoundEntry* data) {
     const dirent* entry = readdir(search->Directory);
     if (entry == nullptr) return false;
     if (!MatchWildcard(search->Pattern, entry->d_name)) continue;
-    char full[kPosixPathSize];
-    CopyBounded(full, search->DirectoryPath, sizeof(full));
-    AppendBounded(full, entry->d_name, sizeof(full));
     struct stat st;
-    if (stat(full, &st) != 0 && lstat(full, &st) != 0) continue;
-    Fill(search, full, entry->d_name, st, data);
+    NodeInfo node;
+    if (!LookAt(dirfd(search->Directory), entry->d_name, &st, &node)) continue;
+    Fill(search, entry->d_name, st, node, data);
     return true;
   }
 }
@@ -106,13 +122,13 @@ bool NativeFind(const char* mask, const WideChar* wideMask, bool first, intptr_t
       CopyBounded(search->Pattern, name, sizeof(search->Pattern));
       if (FindFirstOf(name, "*?") == nullptr) {
         struct stat st;
-        if (stat(path, &st) == 0 || lstat(path, &st) == 0) {
-          Fill(search, path, name, st, data);
+        NodeInfo node;
+        if (LookAt(AT_FDCWD, path, &st, &node)) {
+          Fill(search, name, st, node, data);
           found = true;
         }
       } else {
         *name = 0;
-        CopyBounded(search->DirectoryPath, path, sizeof(search->DirectoryPath));
         search->Directory = opendir(path[0] != 0 ? path : ".");
         if (search->Directory != nullptr) found = NextFromDirectory(search, data);
       }

@@ -10,12 +10,15 @@
 #include "platform/file_node.hpp"
 #include "platform/native_calls.hpp"
 #include "platform/posix/posix_path.hpp"
+#include "platform/posix/stat_node.hpp"
 
 namespace {
 
 constexpr uint64_t kUnixEpochSeconds = 11644473600ull;
 
-void Fill(const struct stat& st, NodeInfo* info) {
+}  // namespace
+
+void NodeFromStat(const struct stat& st, NodeInfo* info) {
   const mode_t type = st.st_mode & S_IFMT;
   info->Kind = type == S_IFREG    ? NodeKind::File
                : type == S_IFDIR  ? NodeKind::Directory
@@ -34,6 +37,8 @@ void Fill(const struct stat& st, NodeInfo* info) {
   info->Inode = static_cast<uint64_t>(st.st_ino);
 }
 
+namespace {
+
 bool PathOf(const char* name, const WideChar* wideName, char* path) {
   return ToPosixPath(ChooseName(name, wideName), path, kPosixPathSize);
 }
@@ -45,7 +50,7 @@ bool LookUpNode(const char* name, const WideChar* wideName, NodeInfo* info) {
   char path[kPosixPathSize];
   struct stat st;
   if (!PathOf(name, wideName, path) || lstat(path, &st) != 0) return false;
-  Fill(st, info);
+  NodeFromStat(st, info);
   return true;
 }
 
@@ -53,7 +58,7 @@ bool LookUpOpenNode(const FileHandle& file, NodeInfo* info) {
   *info = NodeInfo();
   struct stat st;
   if (!file.IsOpen() || fstat(static_cast<int>(file.Handle), &st) != 0) return false;
-  Fill(st, info);
+  NodeFromStat(st, info);
   return true;
 }
 

@@ -564,6 +564,50 @@ TEST_F(FilesTest, FileFinderListsEntriesWithoutDots) {
   EXPECT_FALSE(empty.Next(&entry));
 }
 
+#ifndef _WIN32
+// The search describes each name itself as LookUpNode does (a link not
+// followed), while its other fields describe a link's target.
+TEST_F(FilesTest, FileFinderDescribesTheNamesItFinds) {
+  MakeFile("file.txt", "four");
+  fs::create_directory(SystemPath("dir"));
+  ASSERT_EQ(symlink("file.txt", SystemPath("link").c_str()), 0);
+  ASSERT_EQ(symlink("missing", SystemPath("dangling").c_str()), 0);
+  FileFinder finder;
+  finder.SetMask(Path("*").c_str());
+  FoundEntry entry;
+  int seen = 0;
+  while (finder.Next(&entry)) {
+    SCOPED_TRACE(entry.Name);
+    ++seen;
+    NodeInfo node;
+    ASSERT_TRUE(LookUpNode(entry.Name, nullptr, &node));
+    EXPECT_EQ(entry.Node.Kind, node.Kind);
+    EXPECT_EQ(entry.Node.Mode, node.Mode);
+    EXPECT_EQ(entry.Node.Size, node.Size);
+    EXPECT_EQ(entry.Node.ModificationTime, node.ModificationTime);
+    EXPECT_EQ(entry.Node.Inode, node.Inode);
+    EXPECT_EQ(entry.Node.Device, node.Device);
+    const std::string name = NamePart(entry.Name);
+    if (name == "link") {
+      EXPECT_EQ(entry.Node.Kind, NodeKind::Link);
+      EXPECT_EQ(entry.Size, 4);  // the target's
+    }
+    if (name == "dangling") {
+      EXPECT_EQ(entry.Node.Kind, NodeKind::Link);
+    }
+    if (name == "dir") {
+      EXPECT_TRUE(entry.IsDir);
+    }
+  }
+  EXPECT_EQ(seen, 4);
+  ASSERT_TRUE(LookUpEntry(Path("link").c_str(), nullptr, &entry));
+  EXPECT_EQ(entry.Node.Kind, NodeKind::Link);
+  EXPECT_EQ(entry.Size, 4);
+  ASSERT_TRUE(LookUpEntry(Path("dangling").c_str(), nullptr, &entry));
+  EXPECT_EQ(entry.Node.Kind, NodeKind::Link);
+}
+#endif
+
 TEST_F(FilesTest, LookUpEntryFindsExactNamesOnly) {
   MakeFile("exact.txt", "e");
   FoundEntry entry;
