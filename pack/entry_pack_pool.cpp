@@ -4,6 +4,18 @@
 
 #if ZOF_PACK_THREADS
 
+namespace {
+
+// Workers are woken in batches: a wake-up costs the writer a system call and
+// the worker a sleep, several times what packing a tiny entry takes. Work
+// waits until this many entries or bytes are given and not started, or until
+// the writer wants a job back; a worker that is awake goes on with whatever
+// was given meanwhile.
+constexpr size_t kWakeEntries = 32;
+constexpr uint64_t kWakeBytes = uint64_t(256) << 10;
+
+}  // namespace
+
 struct EntryPackPool::Shared {
   std::mutex lock;
   std::condition_variable work;  // a job was given, or the pool stops
@@ -42,18 +54,26 @@ EntryPackPool::~EntryPackPool() {
 void EntryPackPool::Submit(std::vector<uint8_t> data) {
   std::unique_ptr<Job> job(new Job);
   pendingBytes_ += data.size();
+  const uint64_t size = data.size();
   job->Data = std::move(data);
+  bool wake;
   {
     std::lock_guard<std::mutex> guard(shared_->lock);
     jobs_.push_back(std::move(job));
+    unstartedBytes_ += size;
+    wake = jobs_.size() - nextToStart_ >= kWakeEntries || unstartedBytes_ >= kWakeBytes;
   }
-  shared_->work.notify_one();
+  if (wake) shared_->work.notify_one();
 }
 
 std::unique_ptr<EntryPackPool::Job> EntryPackPool::TakeOldest() {
   std::unique_lock<std::mutex> guard(shared_->lock);
   if (jobs_.empty()) return nullptr;
-  shared_->done.wait(guard, [this] { return jobs_.front()->Done; });
+  if (!jobs_.front()->Done) {
+    // Entries given since the last wake-up may wait for a worker.
+    if (nextToStart_ < jobs_.size()) shared_->work.notify_all();
+    shared_->done.wait(guard, [this] { return jobs_.front()->Done; });
+  }
   std::unique_ptr<Job> job = std::move(jobs_.front());
   jobs_.pop_front();
   --nextToStart_;
@@ -69,6 +89,7 @@ void EntryPackPool::Work(EntryEncoder& encoder) {
       shared_->work.wait(guard, [this] { return shared_->stop || nextToStart_ < jobs_.size(); });
       if (shared_->stop) return;
       job = jobs_[nextToStart_++].get();
+      unstartedBytes_ -= job->Data.size();
     }
     size_t offset = 0;
     encoder.Encode(VectorReader(job->Data, offset), [job](const uint8_t* bytes, size_t count) {

@@ -5,7 +5,9 @@
 // whatever it packed before, and the archive is byte for byte that of a
 // one-thread run.
 //
-// Jobs are taken back in the order they were given. The caller bounds what
+// Jobs are taken back in the order they were given. Workers are woken when
+// enough work waits for them (tiny entries go in batches) or when the writer
+// waits for a job. The caller bounds what
 // is in flight (Pending, PendingBytes); the pool itself holds no more than
 // that.
 //
@@ -54,5 +56,6 @@ class EntryPackPool {
   std::unique_ptr<Shared> shared_;
   std::deque<std::unique_ptr<Job>> jobs_;  // in the order given (touched under the lock)
   size_t nextToStart_ = 0;                 // index into jobs_ of the next job no worker has
+  uint64_t unstartedBytes_ = 0;            // bytes of the jobs from nextToStart_ on
   uint64_t pendingBytes_ = 0;
 };

@@ -330,8 +330,9 @@ TEST_F(PackWriterTest, CommentAndServiceBlocks) {
 
 // Packing on worker threads writes the bytes of a one-thread run, at every
 // level, with filters and PPM blocks, between folders and stored entries
-// (folders wait in line behind the entries in flight), and while more
-// entries are in flight than the writer keeps ahead.
+// (folders wait in line behind the entries in flight), while more entries
+// are in flight than the writer keeps ahead, and with runs of tiny entries
+// (handed to the workers in batches) before and after a large one.
 TEST(ArchiveWriterThreads, SameBytesAsOneThread) {
   std::vector<Bytes> files;
   uint32_t x = 777;
@@ -360,6 +361,11 @@ TEST(ArchiveWriterThreads, SameBytesAsOneThread) {
     samples.push_back(static_cast<uint8_t>(v >> 8));
   }
   files.push_back(samples);
+  for (int n = 0; n < 300; ++n) {
+    if (n == 100) files.push_back(noise(300000));
+    const std::string text = "tiny " + std::to_string(n % 9 == 0 ? n : n * n);
+    files.push_back(Bytes(text.begin(), text.begin() + static_cast<long>(n % 11)));
+  }
 
   auto pack = [&](int level, bool solid, int threads) {
     ArchiveOptions options;
