@@ -176,9 +176,18 @@ class LzDecoder {
   // single unused word.
   static constexpr uint32_t kQuickEntries = 1u << HuffmanTable::kQuickBits;
   uint32_t WideQuick[kNarrowBits ? 1 : 2 * kQuickEntries] = {};
+  // A distance code's entry carries the bits read straight after the code:
+  // all its extra bits, or for codes whose low bits come from the
+  // low-distance table, the bits above them. Bits 0-4: the code length plus
+  // those bits (the bits to drop); 5-8: those bits; 9: the low bits follow as
+  // a low-distance symbol (the bits read are then worth 16 each); 10-31: the
+  // distance base plus 1.
   static uint32_t DistanceSlotEntry(uint32_t code, uint32_t length) {
-    return (lz::kDistanceSlots.Base[code] + 1) << 9 | uint32_t{lz::kDistanceSlots.Bits[code]} << 4 |
-           length;
+    const uint32_t extra = lz::kDistanceSlots.Bits[code];
+    const bool low = extra >= static_cast<uint32_t>(lz::kLowDistanceBits);
+    const uint32_t direct = low ? extra - lz::kLowDistanceBits : extra;
+    return (lz::kDistanceSlots.Base[code] + 1) << 10 | uint32_t{low} << 9 | direct << 5 |
+           (length + direct);
   }
   // A main symbol's entry carries, for a match, its length base and extra-bit
   // count, so that the code and the extra bits go in one step. Bits 0-4: the

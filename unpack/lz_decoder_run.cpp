@@ -256,6 +256,24 @@ inline __attribute__((always_inline)) LzDecoder::RunStop LzDecoder::DecodeLzRunB
     }
   };
 
+  // The low bits of a distance from the low-distance table, or repeated.
+  uint32_t distance;
+  auto lowDistance = [&]() {
+    if (lowRepeat > 0) {
+      --lowRepeat;
+      distance += lastLow;
+    } else {
+      uint32_t low = bits.Symbol(LowDistanceTable);
+      if (low == static_cast<uint32_t>(lz::kLowDistanceRepeat)) {
+        lowRepeat = lz::kLowDistanceRepeatCount;
+        distance += lastLow;
+      } else {
+        distance += low;
+        lastLow = low;
+      }
+    }
+  };
+
   // The first symbol is due (the caller made its checks); the following ones
   // run while the same checks would pass.
   do {
@@ -279,7 +297,6 @@ inline __attribute__((always_inline)) LzDecoder::RunStop LzDecoder::DecodeLzRunB
         continue;
       }
     }
-    uint32_t distance;
     uint32_t length;
     if (s >= static_cast<uint32_t>(lz::kMatchFirst)) {
       if constexpr (kNarrow) {
@@ -291,45 +308,41 @@ inline __attribute__((always_inline)) LzDecoder::RunStop LzDecoder::DecodeLzRunB
         const uint32_t taken = static_cast<uint32_t>((before >> 1) >> (63 - (entry & 31)));
         length = ((entry >> 10) & 0x1FFF) + (taken & ((1u << ((entry >> 5) & 31)) - 1));
       }
-      bits.Refill();
-      uint32_t extra;
       if constexpr (kNarrow) {
+        bits.Refill();
         uint32_t dc = bits.Symbol(DistanceTable);
         distance = lz::kDistanceSlots.Base[dc] + 1;
-        extra = lz::kDistanceSlots.Bits[dc];
-      } else {
-        uint32_t e = WideQuick[bits.Peek(HuffmanTable::kQuickBits)];
-        if (e & 15) {
-          bits.Drop(e & 15);
-        } else {
-          e = DistanceSlotEntry(bits.Symbol(DistanceTable), 0);
-        }
-        distance = e >> 9;
-        extra = (e >> 4) & 31;
-      }
-      if (extra > 0) {
-        bits.RefillIfNarrow();
-        if (extra >= static_cast<uint32_t>(lz::kLowDistanceBits)) {
-          if (extra > static_cast<uint32_t>(lz::kLowDistanceBits)) {
-            distance += bits.Read(extra - lz::kLowDistanceBits) << lz::kLowDistanceBits;
-            bits.RefillIfNarrow();
-          }
-          if (lowRepeat > 0) {
-            --lowRepeat;
-            distance += lastLow;
-          } else {
-            uint32_t low = bits.Symbol(LowDistanceTable);
-            if (low == static_cast<uint32_t>(lz::kLowDistanceRepeat)) {
-              lowRepeat = lz::kLowDistanceRepeatCount;
-              distance += lastLow;
-            } else {
-              distance += low;
-              lastLow = low;
+        const uint32_t extra = lz::kDistanceSlots.Bits[dc];
+        if (extra > 0) {
+          bits.RefillIfNarrow();
+          if (extra >= static_cast<uint32_t>(lz::kLowDistanceBits)) {
+            if (extra > static_cast<uint32_t>(lz::kLowDistanceBits)) {
+              distance += bits.Read(extra - lz::kLowDistanceBits) << lz::kLowDistanceBits;
+              bits.RefillIfNarrow();
             }
+            lowDistance();
+          } else {
+            distance += bits.Read(extra);
           }
-        } else {
-          distance += bits.Read(extra);
         }
+      } else {
+        // The distance code's quick entry comes from the bits left (at least
+        // 21 after a literal and a length) while the refill runs beside it;
+        // the entry drops the code and the bits read straight after it in one
+        // step.
+        uint32_t e = WideQuick[bits.Peek(HuffmanTable::kQuickBits)];
+        bits.Refill();
+        if (__builtin_expect((e & 31) == 0, 0)) {
+          uint32_t codeLength;
+          const uint32_t code = DistanceTable.DecodeLong(bits.Peek16(), &codeLength);
+          bits.Drop(codeLength);
+          e = DistanceSlotEntry(code, 0);
+        }
+        const Word start = bits.Buffer;
+        bits.Drop(e & 31);
+        const uint32_t taken = static_cast<uint32_t>((start >> 1) >> (63 - (e & 31)));
+        distance = (e >> 10) + ((taken & ((1u << ((e >> 5) & 15)) - 1)) << ((e >> 7) & 4));
+        if (e & (1u << 9)) lowDistance();
       }
       length += (distance >= lz::kLongDistance1) + (distance >= lz::kLongDistance2);
       rep3 = rep2;

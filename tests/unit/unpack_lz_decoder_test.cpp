@@ -153,6 +153,31 @@ TEST(LzDecoderSymbols, DistanceBeforeTheStartReadsTheClearedWindowEnd) {
   EXPECT_EQ(h.Run(w.Bits.Bytes, 100, false), expected);
 }
 
+// The most bits one literal and one match can take between two refills of the
+// symbol loop: 15-bit literals and length codes with 5 extra bits, distance
+// codes of 10 bits (the quick lookup) or 15 bits with 14 bits above the low
+// bits, and 15-bit low-distance symbols.
+TEST(LzDecoderSymbols, LongestCodesWithTheMostExtraBitsBackToBack) {
+  std::vector<uint8_t> lengths(lz::kTableLengthsTotal, 15);
+  for (int code = 48; code < 54; ++code) lengths[lz::kDistanceLengthsAt + code] = 10;
+  LzStreamWriter w;
+  w.NonSolidStart();
+  w.Tables(lengths, false);
+  for (uint32_t n = 0; n < 300; ++n) {
+    for (uint32_t k = 0; k <= n % 3; ++k) w.Literal(static_cast<uint8_t>(n * 37 + k));
+    const uint32_t distance = lz::kWindowSize - (n * 104729u) % (3u << 20);
+    w.Match(224 + (n * 5) % 32 + 5, distance);
+  }
+  w.EndOfBlock(false);
+  ASSERT_EQ(w.Error, "");
+  for (bool portable : {false, true}) {
+    PortableOnly paths(portable);
+    Harness h;
+    EXPECT_TRUE(h.Run(w.Bits.Bytes, int64_t(w.Expected.size()), false) == w.Expected)
+        << "portable " << portable;
+  }
+}
+
 // Fills the writer's window to position target with literals and long matches.
 void FillTo(LzStreamWriter& w, uint32_t target) {
   for (int i = 0; i < 256; ++i) w.Literal(static_cast<uint8_t>(i ^ 0x5A));
