@@ -336,10 +336,20 @@ class Collector {
   std::set<std::string> seen_;
 };
 
-// Archive order (see ArchiveNameLess): the order depends neither on the file
-// system nor on the order of the paths given.
-bool StoredNameLess(const Item& a, const Item& b) {
-  return ArchiveNameLess(a.storedName, b.storedName);
+// Puts the items in archive order (see ArchiveNameLess): the order depends
+// neither on the file system nor on the order of the paths given. Their
+// places are sorted and each item moved once (an item is large to move
+// around).
+void SortItems(std::vector<Item>& items) {
+  std::vector<size_t> order(items.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&items](size_t a, size_t b) {
+    return ArchiveNameLess(items[a].storedName, items[b].storedName);
+  });
+  std::vector<Item> sorted;
+  sorted.reserve(items.size());
+  for (size_t i : order) sorted.push_back(std::move(items[i]));
+  items.swap(sorted);
 }
 
 // SOURCE_DATE_EPOCH (seconds since 1970, UTC) as a file time, for builds that
@@ -718,7 +728,7 @@ int RunAddCommand(const std::vector<std::string>& args) {
   if (collector.items.empty()) {
     return Fail(ExitCode::OpenError, "nothing to add; " + archiveName + " was not written");
   }
-  std::stable_sort(collector.items.begin(), collector.items.end(), StoredNameLess);
+  SortItems(collector.items);
 
   // A set of volumes is laid out as the archive is written, each volume
   // under a temporary name, and the set renamed into place when complete; a
@@ -875,7 +885,7 @@ int RunAddCommand(const std::vector<std::string>& args) {
     file.ReportErrors = false;
     const WideChar* wide = item.found.wideName.empty() ? nullptr : item.found.wideName.c_str();
     NodeInfo opened;
-    if (!file.Open(item.found.name.c_str(), wide) || !LookUpOpenNode(file, &opened)) {
+    if (!OpenAndLookUp(file, item.found.name.c_str(), wide, &opened)) {
       warn(item, "cannot open the file; it is not stored");
       return false;
     }

@@ -89,6 +89,15 @@ bool FileHandle::Open(const char* name, const WideChar* wideName, bool update, b
   return true;
 }
 
+bool FileHandle::Adopt(PlatformHandle handle, const char* name, const WideChar* wideName) {
+  if (handle == kInvalidHandle) return false;
+  CreatedHere = false;
+  Handle = handle;
+  StoreNames(this, name, wideName);
+  EnterTable(this);
+  return true;
+}
+
 bool FileHandle::OpenOrReport(const char* name, const WideChar* wideName) {
   if (Open(name, wideName, false, false)) return true;
   char narrow[kMaxPath];

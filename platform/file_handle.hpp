@@ -47,6 +47,9 @@ class FileHandle {
   bool Open(const char* name, const WideChar* wideName, bool update = false,
             bool shareWrite = false);
   bool OpenOrReport(const char* name, const WideChar* wideName);
+  // Takes a handle the platform layer opened for reading as if Open had
+  // opened it under the name; false for an invalid handle.
+  bool Adopt(PlatformHandle handle, const char* name, const WideChar* wideName);
   bool Create(const char* name, const WideChar* wideName);
   bool CreateOrReport(const char* name, const WideChar* wideName);
   bool Close();

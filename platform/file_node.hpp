@@ -54,6 +54,10 @@ constexpr uint32_t kUnixSetIdBits = 06000;
 bool LookUpNode(const char* name, const WideChar* wideName, NodeInfo* info);
 // The same for an open file.
 bool LookUpOpenNode(const FileHandle& file, NodeInfo* info);
+// Opens the file for reading (as FileHandle::Open) and describes what was
+// opened (as LookUpOpenNode), in one look at it where the system allows.
+// False when it cannot be opened; the file then stays closed.
+bool OpenAndLookUp(FileHandle& file, const char* name, const WideChar* wideName, NodeInfo* info);
 // Whether the directory's entries can be read.
 bool CanListDirectory(const char* name, const WideChar* wideName);
 // The target of a symbolic link, terminated, in at most size bytes. False

@@ -22,6 +22,7 @@
 
 #include "platform/native_calls.hpp"
 #include "platform/path_names.hpp"
+#include "platform/posix/posix_open.hpp"
 #include "platform/posix/posix_path.hpp"
 #include "platform/strings.hpp"
 
@@ -54,29 +55,34 @@ uint32_t NativeNtMajorVersion() {
   return 10;
 }
 
-PlatformHandle NativeOpenFile(NativeName name, bool update, bool /*shareWrite*/) {
+int OpenExistingFile(NativeName name, bool update, struct stat* st) {
   char path[kPosixPathSize];
-  if (!ToPosixPath(name, path, sizeof(path))) return kInvalidHandle;
+  if (!ToPosixPath(name, path, sizeof(path))) return -1;
   // O_NONBLOCK only for the open itself: a FIFO opens at once instead of
   // waiting for a writer.
   int fd;
   do {
     fd = open(path, (update ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return kInvalidHandle;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fd < 0) return -1;
+  if (fstat(fd, st) != 0 || S_ISDIR(st->st_mode)) {
     close(fd);
     errno = EISDIR;
-    return kInvalidHandle;
+    return -1;
   }
   // Reading a regular file never blocks, flag or not; the calls are saved
   // for it (they count when thousands of small files are read).
-  if (!S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!S_ISREG(st->st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // Read-ahead hints only pay beyond the default read-ahead.
   constexpr off_t kReadAheadHintFrom = off_t(256) << 10;
-  if (st.st_size >= kReadAheadHintFrom) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  return static_cast<PlatformHandle>(fd);
+  if (st->st_size >= kReadAheadHintFrom) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return fd;
+}
+
+PlatformHandle NativeOpenFile(NativeName name, bool update, bool /*shareWrite*/) {
+  struct stat st;
+  const int fd = OpenExistingFile(name, update, &st);
+  return fd < 0 ? kInvalidHandle : static_cast<PlatformHandle>(fd);
 }
 
 PlatformHandle NativeCreateFile(NativeName name) {

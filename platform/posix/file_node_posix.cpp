@@ -9,6 +9,7 @@
 
 #include "platform/file_node.hpp"
 #include "platform/native_calls.hpp"
+#include "platform/posix/posix_open.hpp"
 #include "platform/posix/posix_path.hpp"
 #include "platform/posix/stat_node.hpp"
 
@@ -60,6 +61,15 @@ bool LookUpOpenNode(const FileHandle& file, NodeInfo* info) {
   if (!file.IsOpen() || fstat(static_cast<int>(file.Handle), &st) != 0) return false;
   NodeFromStat(st, info);
   return true;
+}
+
+bool OpenAndLookUp(FileHandle& file, const char* name, const WideChar* wideName, NodeInfo* info) {
+  *info = NodeInfo();
+  struct stat st;
+  const int fd = OpenExistingFile(ChooseName(name, wideName), false, &st);
+  if (fd < 0) return false;
+  NodeFromStat(st, info);
+  return file.Adopt(static_cast<PlatformHandle>(fd), name, wideName);
 }
 
 bool CanListDirectory(const char* name, const WideChar* wideName) {

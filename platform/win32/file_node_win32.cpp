@@ -41,6 +41,13 @@ bool LookUpOpenNode(const FileHandle& file, NodeInfo* info) {
   return true;
 }
 
+bool OpenAndLookUp(FileHandle& file, const char* name, const WideChar* wideName, NodeInfo* info) {
+  if (!file.Open(name, wideName)) return false;
+  if (LookUpOpenNode(file, info)) return true;
+  file.Close();
+  return false;
+}
+
 bool CanListDirectory(const char* name, const WideChar* wideName) {
   (void)wideName;
   char mask[kMaxPath + 2];

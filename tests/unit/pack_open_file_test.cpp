@@ -32,6 +32,7 @@ TEST(OpenFileEntry, ChangesWhileReadingAreTold) {
   };
   const Case cases[] = {
       {"unchanged", [] {}, OpenFileResult::Stored},
+      {"emptied", [&] { ASSERT_EQ(truncate(path.c_str(), 0), 0); }, OpenFileResult::SizeDiffers},
       {"truncated", [&] { ASSERT_EQ(truncate(path.c_str(), 1000), 0); },
        OpenFileResult::SizeDiffers},
       {"grown", [&] { WriteText(path, 100, "ab"); }, OpenFileResult::SizeDiffers},

@@ -18,6 +18,7 @@
 #include "platform/exit_code.hpp"
 #include "platform/file_finder.hpp"
 #include "platform/file_handle.hpp"
+#include "platform/file_node.hpp"
 #include "platform/host.hpp"
 #include "platform/interrupt.hpp"
 #include "platform/path_names.hpp"
@@ -607,6 +608,37 @@ TEST_F(FilesTest, FileFinderDescribesTheNamesItFinds) {
   EXPECT_EQ(entry.Node.Kind, NodeKind::Link);
 }
 #endif
+
+// Opening with a look at what was opened tells what a look at the open
+// file tells, and opens neither a folder nor a missing name.
+TEST_F(FilesTest, OpenAndLookUpDescribesTheOpenedFile) {
+  MakeFile("seen.txt", "seven b");
+  FileHandle file;
+  NodeInfo info;
+  ASSERT_TRUE(OpenAndLookUp(file, Path("seen.txt").c_str(), nullptr, &info));
+  EXPECT_TRUE(file.IsOpen());
+  NodeInfo again;
+  ASSERT_TRUE(LookUpOpenNode(file, &again));
+  EXPECT_EQ(info.Kind, NodeKind::File);
+  EXPECT_EQ(info.Size, 7);
+  EXPECT_EQ(info.Mode, again.Mode);
+  EXPECT_EQ(info.ModificationTime, again.ModificationTime);
+  EXPECT_EQ(info.Inode, again.Inode);
+  EXPECT_EQ(info.Device, again.Device);
+  char bytes[8] = {};
+  EXPECT_EQ(file.Read(bytes, 8), 7);
+  EXPECT_STREQ(bytes, "seven b");
+  FileHandle::CloseAll();  // an adopted handle is in the table of open files
+  EXPECT_FALSE(file.IsOpen());
+
+  fs::create_directory(SystemPath("folder"));
+  FileHandle folder;
+  EXPECT_FALSE(OpenAndLookUp(folder, Path("folder").c_str(), nullptr, &info));
+  EXPECT_FALSE(folder.IsOpen());
+  FileHandle missing;
+  EXPECT_FALSE(OpenAndLookUp(missing, Path("missing").c_str(), nullptr, &info));
+  EXPECT_FALSE(missing.IsOpen());
+}
 
 TEST_F(FilesTest, LookUpEntryFindsExactNamesOnly) {
   MakeFile("exact.txt", "e");
