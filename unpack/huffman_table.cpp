@@ -2,25 +2,8 @@
 
 #include <cstring>
 
-namespace {
-
-// The canonical decoding of 16 bits: the smallest length L in 1..14 with
-// bits < Limit[L], else 15; the index into Symbols falls back to 0 when it lies
-// outside the alphabet.
-inline uint32_t CanonicalSymbol(const HuffmanTable& table, uint32_t bits, uint32_t length) {
-  uint32_t index = table.First[length] + ((bits - table.Limit[length - 1]) >> (16 - length));
-  if (index >= table.SymbolCount) index = 0;
-  return table.Symbols[index];
-}
-
-}  // namespace
-
 uint32_t HuffmanTable::DecodeLong(uint32_t bits16, uint32_t* length) const {
-  uint32_t bits = bits16 & 0xFFFE;
-  uint32_t l = kQuickBits + 1;
-  while (l < 15 && bits >= Limit[l]) ++l;
-  *length = l;
-  return CanonicalSymbol(*this, bits, l);
+  return DecodeLongInline(bits16, length);
 }
 
 void BuildTable(const uint8_t* lengths, int count, HuffmanTable& table) {
@@ -60,7 +43,7 @@ void BuildTable(const uint8_t* lengths, int count, HuffmanTable& table) {
     uint32_t end = (table.Limit[l] + (1u << kShift) - 1) >> kShift;
     if (end > kEntries) end = kEntries;
     for (; prefix < end; ++prefix) {
-      uint32_t symbol = CanonicalSymbol(table, prefix << kShift, l);
+      uint32_t symbol = table.Canonical(prefix << kShift, l);
       table.Quick[prefix] = static_cast<uint16_t>((symbol << 4) | l);
     }
   }

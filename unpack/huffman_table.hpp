@@ -39,6 +39,24 @@ class HuffmanTable {
 
   // Decode for codes longer than kQuickBits (Quick gives 0).
   uint32_t DecodeLong(uint32_t bits16, uint32_t* length) const;
+  // The same, always inline: for the 64-bit symbol loop, which keeps its
+  // state in registers only where it makes no calls.
+  inline __attribute__((always_inline)) uint32_t DecodeLongInline(uint32_t bits16,
+                                                                  uint32_t* length) const {
+    // The smallest length L in kQuickBits + 1..14 with bits < Limit[L], else 15.
+    uint32_t bits = bits16 & 0xFFFE;
+    uint32_t l = kQuickBits + 1;
+    while (l < 15 && bits >= Limit[l]) ++l;
+    *length = l;
+    return Canonical(bits, l);
+  }
+  // The canonical decoding of 16 bits whose code has the given length: the
+  // index into Symbols falls back to 0 when it lies outside the alphabet.
+  uint32_t Canonical(uint32_t bits, uint32_t length) const {
+    uint32_t index = First[length] + ((bits - Limit[length - 1]) >> (16 - length));
+    if (index >= SymbolCount) index = 0;
+    return Symbols[index];
+  }
 };
 
 // Builds table from count code lengths (each taken modulo 16), count <= 299.

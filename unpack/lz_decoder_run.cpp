@@ -96,7 +96,7 @@ struct InputBits {
       symbol = entry >> 4;
       if (__builtin_expect(length == 0, 0)) {
         uint32_t longLength;
-        symbol = table.DecodeLong(Peek16(), &longLength);
+        symbol = table.DecodeLongInline(Peek16(), &longLength);
         length = longLength;
       }
     }
@@ -233,6 +233,8 @@ inline __attribute__((always_inline)) LzDecoder::RunStop LzDecoder::DecodeLzRunB
   // The refill check needs BytePos <= Border; Next never lies behind BytePos.
   const intptr_t border = Input.Border;
   RunStop stop = RunStop::Limit;
+  // 64-bit loop: a copy that waits for a flush.
+  [[maybe_unused]] uint32_t pendingDistance = 0, pendingLength = 0;
   // 64-bit buffer: the main symbol comes from its quick lookup in WideQuick
   // (an entry made from the symbol for codes longer than the lookup); a match
   // length's extra bits are dropped with the code and read from the buffer as
@@ -246,7 +248,7 @@ inline __attribute__((always_inline)) LzDecoder::RunStop LzDecoder::DecodeLzRunB
       entry = WideQuick[kQuickEntries + bits.Peek(HuffmanTable::kQuickBits)];
       if (__builtin_expect((entry & 31) == 0, 0)) {
         uint32_t codeLength;
-        const uint32_t symbol = MainTable.DecodeLong(bits.Peek16(), &codeLength);
+        const uint32_t symbol = MainTable.DecodeLongInline(bits.Peek16(), &codeLength);
         bits.Drop(codeLength);
         entry = MainSymbolEntry(symbol, 0);
       }
@@ -274,29 +276,9 @@ inline __attribute__((always_inline)) LzDecoder::RunStop LzDecoder::DecodeLzRunB
     }
   };
 
-  // The first symbol is due (the caller made its checks); the following ones
-  // run while the same checks would pass.
-  do {
-    bits.Refill();
-    uint32_t s = mainSymbol();
-    if (s < 256) {
-      window[w] = static_cast<uint8_t>(s);
-      w = (w + 1) & kWindowMask;
-      --room;
-      if constexpr (kNarrow) continue;
-      // A 64-bit buffer still holds at least 41 bits: the next symbol and
-      // whatever it reads before its own refill (a length's extra bits, a
-      // repeat-length symbol with its extra bits, a short distance) fit in
-      // them, so literals come two per refill and per loop check.
-      if (room < kFlushMargin) continue;
-      s = mainSymbol();
-      if (s < 256) {
-        window[w] = static_cast<uint8_t>(s);
-        w = (w + 1) & kWindowMask;
-        --room;
-        continue;
-      }
-    }
+  // Every symbol but a literal: false when the run must stop. Called after
+  // either symbol of a 64-bit loop pass, each call with its own registers.
+  auto other = [&](uint32_t s) __attribute__((always_inline))->bool {
     uint32_t length;
     if (s >= static_cast<uint32_t>(lz::kMatchFirst)) {
       if constexpr (kNarrow) {
@@ -334,7 +316,7 @@ inline __attribute__((always_inline)) LzDecoder::RunStop LzDecoder::DecodeLzRunB
         bits.Refill();
         if (__builtin_expect((e & 31) == 0, 0)) {
           uint32_t codeLength;
-          const uint32_t code = DistanceTable.DecodeLong(bits.Peek16(), &codeLength);
+          const uint32_t code = DistanceTable.DecodeLongInline(bits.Peek16(), &codeLength);
           bits.Drop(codeLength);
           e = DistanceSlotEntry(code, 0);
         }
@@ -370,30 +352,66 @@ inline __attribute__((always_inline)) LzDecoder::RunStop LzDecoder::DecodeLzRunB
       uint32_t lc = bits.Symbol(RepeatLengthTable);
       length = lz::kLengthBase[lc] + lz::kRepeatMinLength + bits.ReadAny(lz::kLengthBits[lc]);
     } else if (s == static_cast<uint32_t>(lz::kRepeatLastMatch)) {
-      if (prevLength == 0) continue;
+      if (prevLength == 0) return true;
       distance = prevDistance;
       length = prevLength;
     } else {
       stop =
           s == static_cast<uint32_t>(lz::kEndOfBlock) ? RunStop::EndOfBlock : RunStop::FilterRecord;
-      break;
+      return false;
     }
     prevDistance = distance;
     prevLength = length;
     if (length >= room) {
       // The copy would reach the first unflushed byte: flush first (rare; the
       // loop's checks leave at least 260 bytes, and 260 is the longest copy).
+      // The 64-bit loop flushes after it has stored its state, so that it
+      // makes no calls and keeps that state in registers.
+      if constexpr (!kNarrow) {
+        pendingDistance = distance;
+        pendingLength = length;
+        return false;
+      }
       WritePos = w;
       FlushWindow();
       room = FlushedPos != w ? ((FlushedPos - w) & kWindowMask) : kWindowSize;
       if (length >= room) {
         stop = RunStop::Blocked;
-        break;
+        return false;
       }
     }
     CopyInWindow(window, w, distance, length);
     w = (w + length) & kWindowMask;
     room -= length;
+    return true;
+  };
+
+  // The first symbol is due (the caller made its checks); the following ones
+  // run while the same checks would pass.
+  do {
+    bits.Refill();
+    uint32_t s = mainSymbol();
+    if (s < 256) {
+      window[w] = static_cast<uint8_t>(s);
+      w = (w + 1) & kWindowMask;
+      --room;
+      if constexpr (kNarrow) continue;
+      // A 64-bit buffer still holds at least 41 bits: the next symbol and
+      // whatever it reads before its own refill (a length's extra bits, a
+      // repeat-length symbol with its extra bits, a short distance) fit in
+      // them, so literals come two per refill and per loop check.
+      if (room < kFlushMargin) continue;
+      s = mainSymbol();
+      if (s < 256) {
+        window[w] = static_cast<uint8_t>(s);
+        w = (w + 1) & kWindowMask;
+        --room;
+        continue;
+      }
+      if (!other(s)) break;
+      continue;
+    }
+    if (!other(s)) break;
   } while (room >= kFlushMargin && bits.Next - in <= border);
 
   uint32_t bitPos = static_cast<uint32_t>(bits.Next - in) * 8 - bits.Count;
@@ -408,5 +426,15 @@ inline __attribute__((always_inline)) LzDecoder::RunStop LzDecoder::DecodeLzRunB
   PrevMatchLength = prevLength;
   LowDistRepeat = lowRepeat;
   LastLowDist = lastLow;
+  if constexpr (!kNarrow) {
+    if (pendingLength != 0) {
+      FlushWindow();
+      room = FlushedPos != w ? ((FlushedPos - w) & kWindowMask) : kWindowSize;
+      if (pendingLength >= room) return RunStop::Blocked;
+      CopyInWindow(window, w, pendingDistance, pendingLength);
+      WritePos = (w + pendingLength) & kWindowMask;
+      return RunStop::Limit;
+    }
+  }
   return stop;
 }
