@@ -39,8 +39,10 @@ struct PpmUse {
   // Smaller: a block becomes a PPM block only when it saves at least this
   // many bits per KiB of its data over the LZ block. PPM blocks decode many
   // times slower than LZ blocks, and where LZ already packs well (long
-  // repeats) PPM saves next to nothing: there the decoding time counts more.
-  uint32_t MinSavedBitsPerKiB = 32;
+  // repeats) PPM saves little: there the decoding time counts more. 80 bits
+  // (1% of the data) keeps about 95% of what PPM saves on the benchmark
+  // corpus and leaves out the blocks that decode slowest for what they save.
+  uint32_t MinSavedBitsPerKiB = 80;
 };
 
 // Smaller: whether a block of `bytes` bytes goes out as PPM (ppmBits) rather
