@@ -238,7 +238,9 @@ class Collector {
       skipped = true;
       return;
     }
-    if (Utf8ToUtf16(storedName).size() >= kMaxPath) {
+    // A name has no more UTF-16 units than UTF-8 bytes: only a long one is
+    // converted to count them.
+    if (storedName.size() >= kMaxPath && Utf8ToUtf16(storedName).size() >= kMaxPath) {
       Warn(diskPath, "the name is too long to store (the archive holds at most 1023 characters)");
       ok = false;
       return;
@@ -338,18 +340,32 @@ class Collector {
 
 // Puts the items in archive order (see ArchiveNameLess): the order depends
 // neither on the file system nor on the order of the paths given. Their
-// places are sorted and each item moved once (an item is large to move
-// around).
+// places are sorted, then each item is moved once along the cycles of the
+// permutation, in place: an item is large to move around, and a second
+// array of them would cost as much again in fresh memory.
 void SortItems(std::vector<Item>& items) {
-  std::vector<size_t> order(items.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&items](size_t a, size_t b) {
+  std::vector<uint32_t> order(items.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&items](uint32_t a, uint32_t b) {
     return ArchiveNameLess(items[a].storedName, items[b].storedName);
   });
-  std::vector<Item> sorted;
-  sorted.reserve(items.size());
-  for (size_t i : order) sorted.push_back(std::move(items[i]));
-  items.swap(sorted);
+  // Place i takes the item at order[i]; a place that has its item is marked
+  // by order[i] == i.
+  for (size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    Item held = std::move(items[start]);
+    size_t at = start;
+    for (;;) {
+      const size_t from = order[at];
+      order[at] = static_cast<uint32_t>(at);
+      if (from == start) {
+        items[at] = std::move(held);
+        break;
+      }
+      items[at] = std::move(items[from]);
+      at = from;
+    }
+  }
 }
 
 // SOURCE_DATE_EPOCH (seconds since 1970, UTC) as a file time, for builds that

@@ -3,7 +3,16 @@
 
 #include "crypt/crc32.hpp"
 
+namespace {
+
+// Room for a file header with a short name and its times: most headers
+// are written without the buffer growing.
+constexpr size_t kUsualHeaderSize = 96;
+
+}  // namespace
+
 HeaderWriter::HeaderWriter(uint8_t type, uint16_t flags) {
+  bytes_.reserve(kUsualHeaderSize);
   Put16(0);  // HeaderCrc, filled by Finish
   Put8(type);
   Put16(flags);

@@ -195,6 +195,13 @@ run 0 "$zof" a -m0 -C tree cwd.zof a.txt sub -C "$work/other" o.txt -C "$work" t
 [ "$(names cwd.zof)" = "a.txt o.txt sub sub/b.txt sub/c.o tree/build tree/build/out.bin " ] ||
   fail "-C names: $(names cwd.zof)"
 [ -f cwd.zof ] && [ ! -e tree/cwd.zof ] || fail "the archive went under -C"
+# Archive order whatever the order walked: a folder's entries come right
+# after it ('\\' before every other character), before names that only
+# start with its name.
+mkdir -p order/x/a
+for f in order/w order/x/1 order/x/a/b order/x-y order/x.txt; do echo "$f" >"$f"; done
+run 0 "$zof" a -m1 order.zof -C order x-y x.txt w x
+[ "$(names order.zof)" = "w x x/1 x/a x/a/b x-y x.txt " ] || fail "archive order: $(names order.zof)"
 run 0 "$zof" x -C dest_c cwd.zof o.txt
 run 0 "$zof" x -o dest_o cwd.zof o.txt
 [ -f dest_c/o.txt ] && [ -f dest_o/o.txt ] || fail "zof x -C / -o did not extract into the folder"
