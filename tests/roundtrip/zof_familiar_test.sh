@@ -196,7 +196,7 @@ run 0 "$zof" a -m0 -C tree cwd.zof a.txt sub -C "$work/other" o.txt -C "$work" t
   fail "-C names: $(names cwd.zof)"
 [ -f cwd.zof ] && [ ! -e tree/cwd.zof ] || fail "the archive went under -C"
 # Archive order whatever the order walked: a folder's entries come right
-# after it ('\\' before every other character), before names that only
+# after it ('\' before every other character), before names that only
 # start with its name.
 mkdir -p order/x/a
 for f in order/w order/x/1 order/x/a/b order/x-y order/x.txt; do echo "$f" >"$f"; done
