@@ -28,12 +28,14 @@ LzDecoder::LzDecoder(DecoderIo& io) : Io(io), Input(&io) {
 }
 
 LzDecoder::~LzDecoder() {
-  if (Window != nullptr) FreeMemory(Window);
+  if (Window != nullptr) FreeLargeBlock(Window, kWindowSize + kWindowSlack);
 }
 
 void LzDecoder::AllocateWindow() {
   if (Window == nullptr) {
-    Window = static_cast<uint8_t*>(AllocateOrStop(kWindowSize + kWindowSlack));
+    // In large pages where the system has them: matches reach anywhere in
+    // the 4 MiB, and fewer pages mean fewer address-translation misses.
+    Window = static_cast<uint8_t*>(AllocateLargeOrStop(kWindowSize + kWindowSlack));
     // Positions never written read as zeros (a damaged first entry can refer
     // to them).
     memset(Window, 0, kWindowSize + kWindowSlack);
