@@ -20,12 +20,14 @@ HeaderWriter::HeaderWriter(uint8_t type, uint16_t flags) {
 }
 
 void HeaderWriter::Put16(uint16_t value) {
-  bytes_.push_back(static_cast<uint8_t>(value));
-  bytes_.push_back(static_cast<uint8_t>(value >> 8));
+  const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  PutBytes(bytes, sizeof(bytes));
 }
 
 void HeaderWriter::Put32(uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  PutBytes(bytes, sizeof(bytes));
 }
 
 void HeaderWriter::PutBytes(const void* data, size_t size) {
