@@ -35,7 +35,7 @@ void PpmBlockWriter::NonSolidStart() {
 
 void PpmBlockWriter::Encode(const uint8_t* data, const std::vector<LzToken>& tokens,
                             const RecordBytes& records, PpmBlockEnd end) {
-  Code(*model_, &bytes_, data, tokens, records, end, &open_);
+  Code(*model_, &bytes_, data, tokens, records, end, &open_, use_.Order);
 }
 
 void PpmBlockWriter::Try(const uint8_t* data, const std::vector<LzToken>& tokens,
@@ -43,7 +43,22 @@ void PpmBlockWriter::Try(const uint8_t* data, const std::vector<LzToken>& tokens
   trial_->CopyFrom(*model_);
   tryBytes_.clear();
   bool open = false;
-  Code(*trial_, &tryBytes_, data, tokens, records, end, &open);
+  const bool starts = trial_->NeedsReset();
+  Code(*trial_, &tryBytes_, data, tokens, records, end, &open, use_.Order);
+  if (!starts || use_.LowOrder == 0 || use_.LowOrder >= use_.Order) return;
+  // A model starts here: its order holds for all its blocks. Data that long
+  // contexts do not predict (sampled sound, noise) packs smaller at a low
+  // order, and decodes faster with fewer contexts to escape from.
+  std::vector<uint8_t> high;
+  high.swap(tryBytes_);
+  trial_->CopyFrom(*model_);
+  open = false;
+  Code(*trial_, &tryBytes_, data, tokens, records, end, &open, use_.LowOrder);
+  if (tryBytes_.size() < high.size()) return;
+  trial_->CopyFrom(*model_);
+  tryBytes_.clear();
+  open = false;
+  Code(*trial_, &tryBytes_, data, tokens, records, end, &open, use_.Order);
 }
 
 void PpmBlockWriter::Keep() {
@@ -78,10 +93,10 @@ void PpmBlockWriter::SendRepeat(PpmEncoder& encoder, const uint8_t* at, uint32_t
 
 void PpmBlockWriter::Code(PpmEncoder& encoder, std::vector<uint8_t>* out, const uint8_t* data,
                           const std::vector<LzToken>& tokens, const RecordBytes& records,
-                          PpmBlockEnd end, bool* open) {
+                          PpmBlockEnd end, bool* open, int order) {
   if (!*open) {
     PpmBlockOptions options;
-    options.Order = use_.Order;
+    options.Order = order;
     options.MemoryMiB = use_.MemoryMiB;
     if (encoder.NeedsReset()) {
       size_t size = 0;

@@ -16,7 +16,9 @@
 // The model persists across blocks and solid entries; a non-solid entry
 // starts a new one (and the escape character returns to 2, as the decoder
 // does). At a block that starts a model the escape character becomes the
-// rarest byte of the block when that is rarer than the current one.
+// rarest byte of the block when that is rarer than the current one, and in
+// Smaller mode the model takes a low order (LowOrder) instead of the asked
+// one when that codes the block smaller.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +45,9 @@ struct PpmUse {
   // (1% of the data) keeps about 95% of what PPM saves on the benchmark
   // corpus and leaves out the blocks that decode slowest for what they save.
   uint32_t MinSavedBitsPerKiB = 80;
+  // Smaller: where a model starts, its first block is also coded at this
+  // order (0: not), and the model takes the order that codes it smaller.
+  int LowOrder = 4;
 };
 
 // Smaller: whether a block of `bytes` bytes goes out as PPM (ppmBits) rather
@@ -86,7 +91,7 @@ class PpmBlockWriter {
  private:
   void Code(PpmEncoder& encoder, std::vector<uint8_t>* out, const uint8_t* data,
             const std::vector<LzToken>& tokens, const RecordBytes& records, PpmBlockEnd end,
-            bool* open);
+            bool* open, int order);
   void SendRepeat(PpmEncoder& encoder, const uint8_t* at, uint32_t distance, uint32_t length);
 
   PpmUse use_;

@@ -195,6 +195,44 @@ TEST(PpmBlocks, PpmPaysOnlyForAClearSaving) {
   }
 }
 
+// Where a model starts, the per-block choice also codes the block at the low
+// order and keeps the smaller: a short block of text (the long contexts have
+// not learned yet) takes the low order, noise the asked one. The model goes on
+// at the order it started with.
+TEST(PpmBlocks, ModelStartTakesTheOrderThatCodesSmaller) {
+  const PpmBlockWriter::RecordBytes none = [](uint32_t) -> const std::vector<uint8_t>& {
+    static const std::vector<uint8_t> empty;
+    return empty;
+  };
+  auto firstBlock = [&](const Bytes& data, int lowOrder, PpmBlockWriter* keep) {
+    const std::vector<LzToken> literals(data.size(), LzToken{0, 0, 0});
+    PpmUse use = Use(PpmUse::Mode::Smaller, 10);
+    use.LowOrder = lowOrder;
+    PpmBlockWriter own(use);
+    PpmBlockWriter& writer = keep != nullptr ? *keep : own;
+    writer.Try(data.data(), literals, none, PpmBlockEnd::NextLz);
+    return writer.TryBytes();
+  };
+  struct Case {
+    const char* Kind;
+    int WantOrder;
+  } cases[] = {{"text", 4}, {"random", 10}};
+  for (const Case& c : cases) {
+    const Bytes data = MakeKind(c.Kind, 60000);
+    const Bytes high = firstBlock(data, 0, nullptr), low = firstBlock(data, 4, nullptr);
+    PpmUse use = Use(PpmUse::Mode::Smaller, 10);
+    PpmBlockWriter writer(use);
+    const Bytes chosen = firstBlock(data, 4, &writer);
+    EXPECT_EQ(chosen.size(), std::min(high.size(), low.size())) << c.Kind;
+    EXPECT_EQ(chosen[0] & 0x1F, PpmEncoder::OrderCode(c.WantOrder)) << c.Kind;
+    writer.Keep();
+    // The next block continues the model: no reset, so no order in its header.
+    writer.Try(data.data(), std::vector<LzToken>(data.size(), LzToken{0, 0, 0}), none,
+               PpmBlockEnd::NextLz);
+    EXPECT_EQ(writer.TryBytes()[0] & 0x3F, 0) << c.Kind;
+  }
+}
+
 // With a saving nobody reaches, -m5 writes exactly the LZ stream (with the
 // default, SmallerChoosesPerBlock still finds text in PPM and noise in LZ).
 TEST(PpmBlocks, UnpaidPpmBlocksLeaveTheLzStream) {
