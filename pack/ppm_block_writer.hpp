@@ -41,10 +41,10 @@ struct PpmUse {
   // Smaller: a block becomes a PPM block only when it saves at least this
   // many bits per KiB of its data over the LZ block. PPM blocks decode many
   // times slower than LZ blocks, and where LZ already packs well (long
-  // repeats) PPM saves little: there the decoding time counts more. 80 bits
-  // (1% of the data) keeps about 95% of what PPM saves on the benchmark
+  // repeats) PPM saves little: there the decoding time counts more. 96 bits
+  // (about 1.2% of the data) keeps most of what PPM saves on the benchmark
   // corpus and leaves out the blocks that decode slowest for what they save.
-  uint32_t MinSavedBitsPerKiB = 80;
+  uint32_t MinSavedBitsPerKiB = 96;
   // Smaller: where a model starts, its first block is also coded at this
   // order (0: not), and the model takes the order that codes it smaller.
   int LowOrder = 4;
