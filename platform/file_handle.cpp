@@ -80,13 +80,7 @@ void StoreNames(FileHandle* file, const char* name, const WideChar* wideName) {
 }  // namespace
 
 bool FileHandle::Open(const char* name, const WideChar* wideName, bool update, bool shareWrite) {
-  const PlatformHandle handle = NativeOpenFile(ChooseName(name, wideName), update, shareWrite);
-  if (handle == kInvalidHandle) return false;
-  CreatedHere = false;
-  Handle = handle;
-  StoreNames(this, name, wideName);
-  EnterTable(this);
-  return true;
+  return Adopt(NativeOpenFile(ChooseName(name, wideName), update, shareWrite), name, wideName);
 }
 
 bool FileHandle::Adopt(PlatformHandle handle, const char* name, const WideChar* wideName) {
