@@ -6,6 +6,13 @@
 #include "archive/format.hpp"
 #include "platform/encoding.hpp"
 
+namespace {
+
+// The smallest code point that needs a sequence of 1, 2, 3 or 4 bytes.
+constexpr uint32_t kShortestFrom[5] = {0, 0, 0x80, 0x800, 0x10000};
+
+}  // namespace
+
 uint32_t ReadUtf8CodePoint(const std::string& text, size_t& i) {
   const uint8_t* s = reinterpret_cast<const uint8_t*>(text.data()) + i;
   const uint8_t* end = reinterpret_cast<const uint8_t*>(text.data()) + text.size();
@@ -18,7 +25,9 @@ uint32_t ReadUtf8CodePoint(const std::string& text, size_t& i) {
       while (s + length < end && (s[length] & 0xC0) == 0x80) length++;
     }
     value = kInvalidUtf8;
-  } else if (value > 0x10FFFF) {
+  } else if (value > 0x10FFFF || value < kShortestFrom[length]) {
+    // An overlong form would let a control character or a separator through
+    // checks that look at the bytes.
     value = kInvalidUtf8;
   }
   i += length;

@@ -21,7 +21,7 @@ struct EncodedName {
 EncodedName EncodeEntryName(const std::string& name, NameForm form);
 
 // One code point of UTF-8 text at text[i] (i < text.size()), advancing i past
-// it; kInvalidUtf8 for a malformed sequence, after which i points behind the
+// it; kInvalidUtf8 for a malformed or overlong sequence, after which i points behind the
 // bytes that were looked at.
 constexpr uint32_t kInvalidUtf8 = 0xFFFFFFFFu;
 uint32_t ReadUtf8CodePoint(const std::string& text, size_t& i);

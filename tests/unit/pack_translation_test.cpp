@@ -114,6 +114,11 @@ TEST(TranslationFile, RefusalsNameTheLine) {
            "=\"Schlie\xDF"
            "en\"\n",
        3, "not UTF-8"},
+      {"control character in an overlong form",
+       m + "codepage=1252\n" + kClose +
+           "=\"a\xE0\x80\x93"
+           "b\"\n",
+       3, "not UTF-8"},
       {"zero byte", m + kClose + "=\"a" + std::string(1, '\0') + "b\"\n", 2, "0x00"},
       {"form feed", m + "\n" + kClose + "=\"a\fb\"\n", 3, "0x0C"},
       {"signature byte", m + kClose + "=\"Zof!\x1A\"\n", 2, "0x1A"},
