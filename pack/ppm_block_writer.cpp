@@ -40,25 +40,25 @@ void PpmBlockWriter::Encode(const uint8_t* data, const std::vector<LzToken>& tok
 
 void PpmBlockWriter::Try(const uint8_t* data, const std::vector<LzToken>& tokens,
                          const RecordBytes& records, PpmBlockEnd end) {
-  trial_->CopyFrom(*model_);
-  tryBytes_.clear();
-  bool open = false;
-  const bool starts = trial_->NeedsReset();
-  Code(*trial_, &tryBytes_, data, tokens, records, end, &open, use_.Order);
-  if (!starts || use_.LowOrder == 0 || use_.LowOrder >= use_.Order) return;
-  // A model starts here: its order holds for all its blocks. Data that long
-  // contexts do not predict (sampled sound, noise) packs smaller at a low
-  // order, and decodes faster with fewer contexts to escape from.
-  std::vector<uint8_t> high;
-  high.swap(tryBytes_);
-  trial_->CopyFrom(*model_);
-  open = false;
-  Code(*trial_, &tryBytes_, data, tokens, records, end, &open, use_.LowOrder);
-  if (tryBytes_.size() < high.size()) return;
-  trial_->CopyFrom(*model_);
-  tryBytes_.clear();
-  open = false;
-  Code(*trial_, &tryBytes_, data, tokens, records, end, &open, use_.Order);
+  const auto tryAt = [&](int order) {
+    trial_->CopyFrom(*model_);
+    tryBytes_.clear();
+    bool open = false;
+    Code(*trial_, &tryBytes_, data, tokens, records, end, &open, order);
+  };
+  // A model that starts here keeps its order for all its blocks. Data that
+  // long contexts do not predict (sampled sound, noise) packs smaller at a
+  // low order, and decodes faster with fewer contexts to escape from. The low
+  // order goes first: the asked one mostly wins, and its trial is then the
+  // one left standing.
+  const bool tryLow = model_->NeedsReset() && use_.LowOrder > 0 && use_.LowOrder < use_.Order;
+  std::vector<uint8_t> low;
+  if (tryLow) {
+    tryAt(use_.LowOrder);
+    low.swap(tryBytes_);
+  }
+  tryAt(use_.Order);
+  if (tryLow && low.size() < tryBytes_.size()) tryAt(use_.LowOrder);
 }
 
 void PpmBlockWriter::Keep() {
