@@ -144,13 +144,6 @@ uint32_t TableSectionBits(const uint8_t* lengths, const uint8_t* previous, bool 
   return SectionBits(s);
 }
 
-void WriteTableSection(BitWriter& writer, const uint8_t* lengths, const uint8_t* previous,
-                       bool delta) {
-  Section s;
-  Plan(lengths, previous, delta, s);
-  WritePlanned(writer, s, delta);
-}
-
 bool WriteSmallestTableSection(BitWriter& writer, const uint8_t* lengths, const uint8_t* previous) {
   // Against all-zero lengths (the first block of a stream) both forms send
   // the same symbols, and plain lengths win the tie: only they are planned.

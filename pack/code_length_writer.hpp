@@ -10,12 +10,9 @@
 // Bits the section would take after the byte alignment (header included).
 uint32_t TableSectionBits(const uint8_t* lengths, const uint8_t* previous, bool delta);
 
-// Aligns writer to a byte and writes the section. previous: the lengths the
-// decoder holds (its code-length memory); with delta the section sends changes
-// to them (header bit 14), otherwise plain lengths. The caller copies lengths
+// Aligns writer to a byte and writes the section in the smaller of both
+// forms; returns whether it used delta. previous: the lengths the decoder
+// holds (its code-length memory); with delta the section sends changes to
+// them (header bit 14), otherwise plain lengths. The caller copies lengths
 // into its own memory of the previous lengths afterwards.
-void WriteTableSection(BitWriter& writer, const uint8_t* lengths, const uint8_t* previous,
-                       bool delta);
-
-// Writes the section in the smaller of both forms; returns whether it used delta.
 bool WriteSmallestTableSection(BitWriter& writer, const uint8_t* lengths, const uint8_t* previous);
