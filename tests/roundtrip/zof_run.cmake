@@ -12,6 +12,15 @@ function(zof name code pattern)
   execute_process(COMMAND ${RUNNER} ${ZOF} ${ARGN} INPUT_FILE ${work}/empty_input
                   RESULT_VARIABLE result OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
   set(all "${stdout}${stderr}")
+  # zof never ends otherwise than expected without saying why: a run with no
+  # output at all did not get as far as zof (seen twice with Wine on a loaded
+  # machine), and is run once more.
+  if(NOT result EQUAL code AND all STREQUAL "" AND DEFINED RUNNER AND NOT RUNNER STREQUAL "")
+    message(STATUS "${name}: no output (exit ${result}): running it once more")
+    execute_process(COMMAND ${RUNNER} ${ZOF} ${ARGN} INPUT_FILE ${work}/empty_input
+                    RESULT_VARIABLE result OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
+    set(all "${stdout}${stderr}")
+  endif()
   if(NOT result EQUAL code)
     message(FATAL_ERROR "${name}: exit ${result}, expected ${code}\n${all}")
   endif()
